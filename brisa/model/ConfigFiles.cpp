@@ -1,0 +1,490 @@
+#include "ConfigFiles.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <algorithm>
+#include <limits>
+
+#include "NumberText.h"
+
+Q_LOGGING_CATEGORY(lcConfig, "brisa.config")
+
+namespace brisa {
+
+namespace {
+
+const QString Sets = QStringLiteral("Sets");
+const QString Net = QStringLiteral("Net");
+const QString Prog = QStringLiteral("Prog");
+
+QString key(int digit, const char* name) { return QString::number(digit) + QLatin1String(name); }
+
+QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
+
+// The list as the files hold it: every entry followed by ",".
+QString joinList(const QStringList& items) {
+    QString s;
+    for (const QString& item : items) s += item + u',';
+    return s;
+}
+
+// The entries of a block list: the pieces between commas, without the last one (the empty
+// text after the final comma, or an entry that lacks its comma).
+QStringList splitList(const QString& list) {
+    QStringList pieces = list.split(u',');
+    pieces.removeLast();
+    return pieces;
+}
+
+QString threeDigits(const QString& piece) {
+    const auto n = parseInteger(piece);
+    if (!n) return piece;
+    return QStringLiteral("%1").arg(*n, 3, 10, QLatin1Char('0'));
+}
+
+qint16 fieldNumber(const form::TextBox& t) {
+    return qint16(std::clamp<qint64>(leadingNumber(t.text()), -32768, 32767));
+}
+
+qint32 wideFieldNumber(const form::TextBox& t) {
+    return qint32(std::clamp<qint64>(leadingNumber(t.text()), INT32_MIN, INT32_MAX));
+}
+
+// Reads keys in order into the record; stops at the first value that is not valid.
+class Reader {
+  public:
+    explicit Reader(const IniFile& file) : file_(file) {}
+
+    QString badKey;
+    bool failed() const { return !badKey.isEmpty(); }
+
+    template <typename T>
+    void number(const QString& section, const QString& key, T& out) {
+        if (failed()) return;
+        const auto text = file_.value(section, key);
+        if (!text) return;  // keeps the default already in `out`
+        const auto n = parseInteger(*text);
+        if (!n || *n < std::numeric_limits<T>::min() || *n > std::numeric_limits<T>::max()) {
+            badKey = key;
+            return;
+        }
+        out = T(*n);
+    }
+
+    void text(const QString& section, const QString& key, QString& out) {
+        if (failed()) return;
+        out = file_.value(section, key, out);
+    }
+
+    // "True" or "False" in any letter case, or a number (0 is false).
+    void flag(const QString& section, const QString& key, bool& out) {
+        if (failed()) return;
+        const auto text = file_.value(section, key);
+        if (!text) return;
+        const QString t = text->trimmed();
+        if (t.compare(u"true", Qt::CaseInsensitive) == 0) {
+            out = true;
+        } else if (t.compare(u"false", Qt::CaseInsensitive) == 0) {
+            out = false;
+        } else if (const auto n = parseInteger(t)) {
+            out = *n != 0;
+        } else {
+            badKey = key;
+        }
+    }
+
+    void triggerFlags(int n, TriggerSet& t) {
+        flag(Net, key(n, "MBit"), t.mBit);
+        flag(Net, key(n, "MByte"), t.mByte);
+        flag(Net, key(n, "MWord"), t.mWord);
+        flag(Net, key(n, "Menor"), t.menor);
+        flag(Net, key(n, "Igual"), t.igual);
+        flag(Net, key(n, "Mayor"), t.mayor);
+    }
+
+  private:
+    const IniFile& file_;
+};
+
+void showTrigger(form::MainForm& f, int n, const TriggerSet& t) {
+    f.opVarTipoBit[n].setValue(t.mBit);
+    f.opVarTipoByte[n].setValue(t.mByte);
+    f.opVarTipoWord[n].setValue(t.mWord);
+    f.opValMenor[n].setValue(t.menor);
+    f.opValIgual[n].setValue(t.igual);
+    f.opValMayor[n].setValue(t.mayor);
+}
+
+void collectTrigger(const form::MainForm& f, int n, TriggerSet& t) {
+    t.vlTr = wideFieldNumber(f.txtValTriggerMail[n]);
+    t.vrTr = fieldNumber(f.txtTriggerMail[n]);
+    t.mBit = f.opVarTipoBit[n].value();
+    t.mByte = f.opVarTipoByte[n].value();
+    t.mWord = f.opVarTipoWord[n].value();
+    t.menor = f.opValMenor[n].value();
+    t.igual = f.opValIgual[n].value();
+    t.mayor = f.opValMayor[n].value();
+}
+
+}  // namespace
+
+ConfigFiles::ConfigFiles(Session& session, form::MainForm& form, MessagePresenter& messages)
+    : session_(session), form_(form), messages_(messages) {}
+
+SaveResult ConfigFiles::SaveConfig(const QString& path) {
+    QString error;
+    auto file = IniFile::load(path, &error);
+    if (!file) return {false, error};
+    const NodeConfig& c = session_.config;
+    IniFile& f = *file;
+    const auto num = [](qint64 v) { return QString::number(v); };
+
+    f.setValue(Sets, QStringLiteral("Baudios"), num(c.baudios));
+    f.setValue(Sets, QStringLiteral("Port"), num(c.port));
+    for (int i = 0; i < 4; ++i) {
+        f.setValue(Net, key(i, "IP"), num(c.ip[i]));
+        f.setValue(Net, key(i, "MASK"), num(c.mask[i]));
+        f.setValue(Net, key(i, "Gate"), num(c.gate[i]));
+    }
+    f.setValue(Net, QStringLiteral("From"), c.from);
+    f.setValue(Net, QStringLiteral("Pass"), c.pass);
+    f.setValue(Net, QStringLiteral("POP"), c.pop);
+    f.setValue(Net, QStringLiteral("SMTP"), c.smtp);
+    f.setValue(Net, QStringLiteral("Usser"), c.usser);
+    f.setValue(Net, QStringLiteral("MinPop"), num(c.minPop));
+    f.setValue(Net, QStringLiteral("NodoPASS"), c.nodoPass);
+    f.setValue(Net, QStringLiteral("MailRta"), num(c.mailRta));
+    f.setValue(Net, QStringLiteral("Autenticar"), num(c.autenticar));
+    f.setValue(Net, QStringLiteral("TcpPort"), num(c.tcpPort));
+    for (int n = 0; n < MailAccounts; ++n) {
+        const MailAccount& m = c.mail[n];
+        const TriggerSet& t = c.trigger[n];
+        f.setValue(Net, key(n, "Msg"), m.msg);
+        f.setValue(Net, key(n, "Dst"), m.dst);
+        f.setValue(Net, key(n, "Subject"), m.subject);
+        f.setValue(Net, key(n, "VrTr"), num(t.vrTr));
+        f.setValue(Net, key(n, "VlTr"), num(t.vlTr));
+        f.setValue(Net, key(n, "VarAttch"), num(m.varAttch));
+        f.setValue(Net, key(n, "Attch"), num(m.attch));
+        f.setValue(Net, key(n, "MBit"), flagText(t.mBit));
+        f.setValue(Net, key(n, "MByte"), flagText(t.mByte));
+        f.setValue(Net, key(n, "MWord"), flagText(t.mWord));
+        f.setValue(Net, key(n, "Menor"), flagText(t.menor));
+        f.setValue(Net, key(n, "Igual"), flagText(t.igual));
+        f.setValue(Net, key(n, "Mayor"), flagText(t.mayor));
+    }
+    const TriggerSet& pop = c.trigger[PopTrigger];
+    f.setValue(Net, key(PopTrigger, "MBit"), flagText(pop.mBit));
+    f.setValue(Net, key(PopTrigger, "MByte"), flagText(pop.mByte));
+    f.setValue(Net, key(PopTrigger, "MWord"), flagText(pop.mWord));
+    f.setValue(Net, key(PopTrigger, "Menor"), flagText(pop.menor));
+    f.setValue(Net, key(PopTrigger, "Igual"), flagText(pop.igual));
+    f.setValue(Net, key(PopTrigger, "Mayor"), flagText(pop.mayor));
+    f.setValue(Net, key(PopTrigger, "VrTr"), num(pop.vrTr));
+    f.setValue(Net, key(PopTrigger, "VlTr"), num(pop.vlTr));
+    f.setValue(Prog, QStringLiteral("BlockFree"), c.blockFree);
+    f.setValue(Prog, QStringLiteral("BlockUsed"), c.blockUsed);
+    f.setValue(Prog, QStringLiteral("BlockF1"), c.blockF1);
+    f.setValue(Prog, QStringLiteral("BlockF2"), c.blockF2);
+    f.setValue(Prog, QStringLiteral("Baud232"), num(c.baud232));
+    f.setValue(Prog, QStringLiteral("Baud485"), num(c.baud485));
+    f.setValue(Prog, QStringLiteral("Port232"), num(c.port232));
+    f.setValue(Prog, QStringLiteral("Id232"), num(c.id232));
+    f.setValue(Prog, QStringLiteral("Id485"), num(c.id485));
+
+    if (!f.save(path, &error)) return {false, error};
+    return {};
+}
+
+LoadResult ConfigFiles::LoadConfig(const QString& path) {
+    QString error;
+    const auto file = IniFile::load(path, &error);
+    if (!file) {
+        LoadResult r;
+        r.status = LoadResult::Status::Unreadable;
+        r.error = error;
+        return r;
+    }
+    return loadFrom(*file);
+}
+
+LoadResult ConfigFiles::loadFrom(const IniFile& file) {
+    NodeConfig c;
+    c.blockFree = session_.allBlocks;
+    // Files older than TcpPort leave the port as the window has it.
+    c.tcpPort = wideFieldNumber(form_.txtPort);
+
+    Reader r(file);
+    r.number(Sets, QStringLiteral("Baudios"), c.baudios);
+    r.number(Sets, QStringLiteral("Port"), c.port);
+    r.number(Sets, QStringLiteral("SoftVer"), c.softVer);
+    for (int i = 0; i < 4; ++i) {
+        r.number(Net, key(i, "IP"), c.ip[i]);
+        r.number(Net, key(i, "MASK"), c.mask[i]);
+        r.number(Net, key(i, "Gate"), c.gate[i]);
+    }
+    r.text(Net, QStringLiteral("From"), c.from);
+    r.text(Net, QStringLiteral("Pass"), c.pass);
+    r.text(Net, QStringLiteral("POP"), c.pop);
+    r.text(Net, QStringLiteral("SMTP"), c.smtp);
+    r.text(Net, QStringLiteral("Usser"), c.usser);
+    r.number(Net, QStringLiteral("MinPop"), c.minPop);
+    r.text(Net, QStringLiteral("NodoPASS"), c.nodoPass);
+    r.number(Net, QStringLiteral("MailRta"), c.mailRta);
+    r.number(Net, QStringLiteral("Autenticar"), c.autenticar);
+    r.number(Net, QStringLiteral("TcpPort"), c.tcpPort);
+    for (int n = 0; n < MailAccounts; ++n) {
+        MailAccount& m = c.mail[n];
+        TriggerSet& t = c.trigger[n];
+        r.text(Net, key(n, "Msg"), m.msg);
+        r.text(Net, key(n, "Dst"), m.dst);
+        r.text(Net, key(n, "Subject"), m.subject);
+        r.number(Net, key(n, "VrTr"), t.vrTr);
+        r.number(Net, key(n, "VlTr"), t.vlTr);
+        r.number(Net, key(n, "VarAttch"), m.varAttch);
+        r.number(Net, key(n, "Attch"), m.attch);
+        r.triggerFlags(n, t);
+    }
+    r.number(Net, key(PopTrigger, "VrTr"), c.trigger[PopTrigger].vrTr);
+    r.number(Net, key(PopTrigger, "VlTr"), c.trigger[PopTrigger].vlTr);
+    r.triggerFlags(PopTrigger, c.trigger[PopTrigger]);
+    r.text(Prog, QStringLiteral("BlockFree"), c.blockFree);
+    r.text(Prog, QStringLiteral("BlockUsed"), c.blockUsed);
+    r.text(Prog, QStringLiteral("BlockF1"), c.blockF1);
+    r.text(Prog, QStringLiteral("BlockF2"), c.blockF2);
+    r.number(Prog, QStringLiteral("Baud232"), c.baud232);
+    r.number(Prog, QStringLiteral("Baud485"), c.baud485);
+    r.number(Prog, QStringLiteral("Port232"), c.port232);
+    r.number(Prog, QStringLiteral("Id232"), c.id232);
+    r.number(Prog, QStringLiteral("Id485"), c.id485);
+
+    LoadResult result;
+    if (r.failed()) {
+        result.status = LoadResult::Status::BadValue;
+        result.key = r.badKey;
+        return result;
+    }
+    session_.config = c;
+    const bool wasLoading = session_.loading;
+    session_.loading = true;
+    result.skipped = fillWindow();
+    session_.loading = wasLoading;
+    return result;
+}
+
+QStringList ConfigFiles::fillWindow() {
+    // Works on a copy: the handlers that the fill runs may write into the record.
+    const NodeConfig c = session_.config;
+    form::MainForm& f = form_;
+    QStringList skipped;
+    const auto select = [&skipped](form::ListControl& list, int position, const char* key) {
+        if (!list.setListIndex(position)) skipped << QLatin1String(key);
+    };
+
+    for (int i = 0; i < 4; ++i) {
+        f.txtIP[i].setText(QString::number(c.ip[i]));
+        f.txtMsk[i].setText(QString::number(c.mask[i]));
+        f.txtGW[i].setText(QString::number(c.gate[i]));
+    }
+    f.txtPort.setText(QString::number(c.tcpPort));
+    // -1 would mean "no selection", which no stored value stands for.
+    if (c.port < 1)
+        skipped << QStringLiteral("Port");
+    else
+        select(f.cbPSerie, c.port - 1, "Port");
+    f.txtAutPass.setText(c.pass);
+    f.txtAutUser.setText(c.usser);
+    f.txtPop.setText(c.pop);
+    f.txtRemitente.setText(c.from);
+    f.txtSMTP.setText(c.smtp);
+    if (c.minPop < 0)
+        skipped << QStringLiteral("MinPop");
+    else
+        select(f.cbMinutosPop, c.minPop, "MinPop");
+    f.txtNodoPASS.setText(c.nodoPass);
+    f.chkAutenticacion.setValue(c.autenticar);
+    for (int n = 0; n < MailAccounts; ++n) {
+        f.txtAsunto[n].setText(c.mail[n].subject);
+        f.txtDestinatario[n].setText(c.mail[n].dst);
+        f.txtMensaje[n].setText(c.mail[n].msg);
+        f.txtTriggerMail[n].setText(QString::number(c.trigger[n].vrTr));
+        f.txtValTriggerMail[n].setText(QString::number(c.trigger[n].vlTr));
+        f.txtVarAttach[n].setText(QString::number(c.mail[n].varAttch));
+        f.chkAttachVar[n].setValue(c.mail[n].attch);
+        showTrigger(f, n, c.trigger[n]);
+    }
+    f.txtValTriggerMail[PopTrigger].setText(QString::number(c.trigger[PopTrigger].vlTr));
+    f.txtTriggerMail[PopTrigger].setText(QString::number(c.trigger[PopTrigger].vrTr));
+    showTrigger(f, PopTrigger, c.trigger[PopTrigger]);
+    if (c.mailRta >= 0 && c.mailRta < MailAccounts)
+        f.opMailRta[c.mailRta].setValue(true);
+    else
+        skipped << QStringLiteral("MailRta");
+
+    f.lstBlockFree.clear();
+    for (const QString& piece : splitList(c.blockFree)) f.lstBlockFree.addItem(threeDigits(piece));
+    f.lstUsed.clear();
+    for (const QString& piece : splitList(c.blockUsed)) {
+        f.lstUsed.addItem(piece);
+        f.lstBlockFree.removeItem(f.lstBlockFree.find(piece));
+    }
+    f.txtPri[0].setText(c.blockF1);
+    f.txtPri[1].setText(c.blockF2);
+    if (c.baud232 < 0)
+        skipped << QStringLiteral("Baud232");
+    else
+        select(f.cbBaudios232, c.baud232, "Baud232");
+    if (c.baud485 < 0)
+        skipped << QStringLiteral("Baud485");
+    else
+        select(f.cbBaudios485, c.baud485, "Baud485");
+    f.opPortPLC[1].setValue(true);
+    if (c.port232 != 0) f.opPortPLC[0].setValue(true);
+    if (c.id232 < 0)
+        skipped << QStringLiteral("Id232");
+    else
+        select(f.cbId232, c.id232, "Id232");
+    if (c.id485 < 0)
+        skipped << QStringLiteral("Id485");
+    else
+        select(f.cbId485, c.id485, "Id485");
+    if (c.softVer < 0)
+        skipped << QStringLiteral("SoftVer");
+    else
+        select(f.cbSoftVer, c.softVer, "SoftVer");
+    return skipped;
+}
+
+void ConfigFiles::CollectSettings() {
+    NodeConfig& c = session_.config;
+    const form::MainForm& f = form_;
+    for (int i = 0; i < 4; ++i) {
+        c.ip[i] = fieldNumber(f.txtIP[i]);
+        c.mask[i] = fieldNumber(f.txtMsk[i]);
+        c.gate[i] = fieldNumber(f.txtGW[i]);
+    }
+    c.tcpPort = wideFieldNumber(f.txtPort);
+    c.port = qint16(f.cbPSerie.listIndex() + 1);
+    c.pass = f.txtAutPass.text();
+    c.usser = f.txtAutUser.text();
+    c.pop = f.txtPop.text();
+    c.from = f.txtRemitente.text();
+    c.smtp = f.txtSMTP.text();
+    c.minPop = qint16(f.cbMinutosPop.listIndex());
+    c.nodoPass = f.txtNodoPASS.text();
+    c.autenticar = qint16(f.chkAutenticacion.value());
+    for (int n = 0; n < MailAccounts; ++n) {
+        c.mail[n].msg = f.txtMensaje[n].text();
+        c.mail[n].dst = f.txtDestinatario[n].text();
+        c.mail[n].subject = f.txtAsunto[n].text();
+        c.mail[n].varAttch = fieldNumber(f.txtVarAttach[n]);
+        c.mail[n].attch = qint16(f.chkAttachVar[n].value());
+        collectTrigger(f, n, c.trigger[n]);
+        // With no account chosen the previous choice stays.
+        if (f.opMailRta[n].value()) c.mailRta = qint16(n);
+    }
+    collectTrigger(f, PopTrigger, c.trigger[PopTrigger]);
+    c.blockFree = joinList(f.lstBlockFree.items());
+    c.blockUsed = joinList(f.lstUsed.items());
+    c.blockF1 = f.txtPri[0].text();
+    c.blockF2 = f.txtPri[1].text();
+    c.baud232 = qint16(f.cbBaudios232.listIndex());
+    c.baud485 = qint16(f.cbBaudios485.listIndex());
+    c.id232 = qint16(f.cbId232.listIndex());
+    c.id485 = qint16(f.cbId485.listIndex());
+    c.port232 = f.opPortPLC[0].value() ? -1 : 0;
+}
+
+SaveResult ConfigFiles::CollectAndSaveSettings() {
+    CollectSettings();
+    return SaveConfig(session_.settingsPath());
+}
+
+void ConfigFiles::reportSkipped(const QString& title, const QString& path,
+                                const QStringList& keys) {
+    if (keys.isEmpty()) return;
+    messages_.warning(title, QStringLiteral("El archivo \"%1\" se cargó, pero estos valores están "
+                                            "fuera de su lista y no se muestran: %2.")
+                                 .arg(path, keys.join(QStringLiteral(", "))));
+}
+
+bool ConfigFiles::loadProgramFile(const QString& path) {
+    const QString title = QStringLiteral("Cargar programa");
+    const LoadResult r = LoadConfig(path);
+    switch (r.status) {
+        case LoadResult::Status::Unreadable:
+            messages_.warning(title, QStringLiteral("No se pudo leer el archivo \"%1\": %2. "
+                                                    "La configuración no cambió.")
+                                         .arg(path, r.error));
+            return false;
+        case LoadResult::Status::BadValue:
+            messages_.warning(title, QStringLiteral("El archivo \"%1\" no se cargó: el valor de "
+                                                    "la clave %2 no es válido. La configuración "
+                                                    "no cambió.")
+                                         .arg(path, r.key));
+            return false;
+        case LoadResult::Status::Loaded:
+            break;
+    }
+    reportSkipped(title, path, r.skipped);
+    form_.lstUsed.setListIndex(0);
+    return true;
+}
+
+bool ConfigFiles::saveProgramFile(const QString& path) {
+    const QString title = QStringLiteral("Salvar programa");
+    const SaveResult settings = CollectAndSaveSettings();
+    if (!settings.ok)
+        qCWarning(lcConfig) << "settings file not saved:" << session_.settingsPath()
+                            << settings.error;
+    const SaveResult r = SaveConfig(path);
+    if (!r.ok)
+        messages_.warning(
+            title, QStringLiteral("No se pudo guardar el archivo \"%1\": %2.").arg(path, r.error));
+    return r.ok;
+}
+
+QString ConfigFiles::badCopyPath(const QString& path) {
+    QString bad = path + QStringLiteral(".bad");
+    // An earlier damaged copy is evidence too: never replace it.
+    for (int n = 1; QFile::exists(bad); ++n) bad = path + QStringLiteral(".bad.%1").arg(n);
+    return bad;
+}
+
+void ConfigFiles::loadSettingsAtStartUp() {
+    const QString title = QStringLiteral("Configuración");
+    const QString path = session_.settingsPath();
+    LoadResult r = LoadConfig(path);
+    if (!r.ok()) {
+        const QString why = r.status == LoadResult::Status::BadValue
+                                ? QStringLiteral("el valor de la clave %1 no es válido").arg(r.key)
+                                : r.error;
+        const QString bad = badCopyPath(path);
+        QString text;
+        if (QFile::rename(path, bad))
+            text = QStringLiteral(
+                       "El archivo de configuración \"%1\" está dañado (%2). Se lo "
+                       "guardó como \"%3\" y el programa comienza con la "
+                       "configuración inicial.")
+                       .arg(path, why, bad);
+        else
+            text = QStringLiteral(
+                       "El archivo de configuración \"%1\" está dañado (%2) y no se "
+                       "pudo apartar. El programa comienza con la configuración "
+                       "inicial.")
+                       .arg(path, why);
+        messages_.warning(title, text);
+        r = loadFrom(IniFile());
+    }
+    reportSkipped(title, path, r.skipped);
+}
+
+bool ConfigFiles::saveSettingsAtShutdown() {
+    const SaveResult r = CollectAndSaveSettings();
+    if (!r.ok)
+        qCWarning(lcConfig) << "settings file not saved at closing:" << session_.settingsPath()
+                            << r.error;
+    return r.ok;
+}
+
+}  // namespace brisa
