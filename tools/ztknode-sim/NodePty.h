@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace nodesim {
+
+// The node's pseudo-terminal. The simulator keeps its own handle on the slave side, in raw
+// mode from the start: the master then never sees a hang-up when a client closes the device,
+// and a client that opens it finds no echo or line editing in the way.
+class NodePty {
+public:
+    NodePty() = default;
+    ~NodePty();
+    NodePty(const NodePty&) = delete;
+    NodePty& operator=(const NodePty&) = delete;
+
+    bool open(QString* error);
+    int masterFd() const { return master_; }  // non-blocking
+    QString slavePath() const { return slavePath_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    QString slavePath_;
+};
+
+// Makes `link` a symbolic link to `target`. An existing `link` is replaced only when it is a
+// stale link of an earlier simulator (into /dev/pts, its device gone); anything else is
+// refused with a reason in `error`.
+bool claimLink(const QString& link, const QString& target, QString* error);
+
+// Removes `link` if it still points to `target` (someone may have replaced it since).
+void releaseLink(const QString& link, const QString& target);
+
+}  // namespace nodesim
