@@ -1,0 +1,60 @@
+#include "Programming.h"
+
+#include "FormSnapshot.h"
+#include "compiler/ProgrammingSequence.h"
+
+namespace brisa::exchange {
+
+using namespace compiler;
+
+Programming::Programming(form::MainForm& form, Session& session, NodeRequests& requests,
+                         QObject* parent)
+    : QObject(parent), form_(form), session_(session), requests_(requests) {
+    connect(&form.cmdProgramar, &form::CommandButton::click, this,
+            &Programming::cmdProgramar_Click);
+}
+
+void Programming::cmdProgramar_Click() {
+    form_.pointer.setBusy(true);
+    form_.lbProgramado.setCaption(QStringLiteral("..."));
+    form_.lbStatus.setCaption(QString());
+    const Progress start = startProgress(form_.mnMemH.checked());
+    form_.PgBar1.setMax(start.maximum);
+    stream_.reset();
+    // Whatever the last exchange left (a completed run leaves no watchdog at all), the header
+    // must not wait for ever.
+    requests_.armWatchdog();
+    send(HeaderBlock, imageSnapshot(form_));
+    form_.PgBar1.setValue(start.value);
+}
+
+bool Programming::writeAcknowledged(int block) {
+    const Progress current{int(form_.PgBar1.value()), int(form_.PgBar1.max())};
+    const WriteStep step = writeStep(session_.hardVer, session_.softVer, block, current);
+    if (!step.handled) return false;
+
+    if (!step.status.isEmpty()) form_.lbProgramado.setCaption(step.status);
+    form_.PgBar1.setMax(step.progress.maximum);
+    form_.PgBar1.setValue(step.progress.value);
+    if (step.nextBlock >= 0) {
+        const ImageSnapshot snapshot = imageSnapshot(form_);
+        if (step.buildTextStream) stream_ = buildTextStream(snapshot);
+        send(step.nextBlock, snapshot);
+    }
+    if (step.completion != Completion::None) {
+        // The short serial run has always ended without a watchdog; the next start arms it.
+        if (step.completion == Completion::Programado) (void)requests_.link().setWatchDogTime(0);
+        form_.pointer.setBusy(false);
+        stream_.reset();
+        emit completed(step.status);
+    }
+    return true;
+}
+
+void Programming::send(int block, const ImageSnapshot& snapshot) {
+    buildBlock(block, snapshot, stream_ ? &*stream_ : nullptr, tx_);
+    requests_.write(block, tx_);
+    emit blockSent(block);
+}
+
+}  // namespace brisa::exchange
