@@ -17,6 +17,11 @@ public:
     bool open(QString* error);
     int masterFd() const { return master_; }  // non-blocking
     QString slavePath() const { return slavePath_; }
+    // The slave side through this process's own handle on it ("/proc/PID/fd/N"): what the
+    // link points at. It opens the terminal while the simulator lives and nothing once it is
+    // gone, even after the terminal's number went to another program (the next terminal
+    // anybody opens gets it), so a link left by a killed simulator never leads there.
+    QString linkTarget() const;
 
 private:
     int master_ = -1;
@@ -25,8 +30,9 @@ private:
 };
 
 // Makes `link` a symbolic link to `target`. An existing `link` is replaced only when it is a
-// stale link of an earlier simulator (into /dev/pts, its device gone); anything else is
-// refused with a reason in `error`.
+// stale link of an earlier simulator: into /proc or /dev/pts, and no other running simulator
+// was started on it (the one that made it was killed). Anything else is refused with a reason
+// in `error`.
 bool claimLink(const QString& link, const QString& target, QString* error);
 
 // Removes `link` if it still points to `target` (someone may have replaced it since).
