@@ -7,21 +7,24 @@
 
 namespace testsupport {
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+bool waitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs) {
     if (done()) return true;
-    QEventLoop loop;
+    // The end is the timer's own expiry, not a clock read beside it: a coarse timer may fire a
+    // little early, and the loop would then block with nothing left to wake it.
+    bool timedOut = false;
+    QTimer end;
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, [&] { timedOut = true; });
+    end.start(timeoutMs);
+    // Only wakes the loop up for another look at `done`.
     QTimer poll;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (pollMs > 0) poll.start(pollMs);
+    while (!timedOut) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         // Objects closed with deleteLater() go now, as they would in the main loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (done()) loop.quit();
-    });
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(1);
-    deadline.start(timeoutMs);
-    loop.exec();
+        if (done()) return true;
+    }
     return done();
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+
+// Time in tests and drills. A bound on elapsed time is what the code itself fixes (a
+// watchdog, the line time of the frames, a delay the simulator was told to add) plus a
+// margin for everything else: process start, scheduling, the sanitizer's own work. That
+// margin is measured on a quiet machine in the regular build and scaled here, so that the
+// same bound holds in the sanitizer build and while other test processes share the cores.
+namespace testsupport {
+
+// How many times slower than the regular build this build runs our programs: measured with
+// bench/slowdown.sh and fixed in tests/support/CMakeLists.txt (1 for the regular build).
+double buildFactor();
+
+// How many test processes share each core: BRISA_TEST_JOBS (set by the runner that starts
+// them side by side: test.sh for ctest, tools/drills.sh for the drills) over the cores this
+// process may run on; never below 1.
+double loadFactor();
+
+// buildFactor() * loadFactor().
+double slowdown();
+
+// `quietMs`, measured quiet in the regular build, scaled by slowdown().
+int scaledMs(int quietMs);
+
+}  // namespace testsupport
