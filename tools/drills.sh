@@ -2,10 +2,13 @@
 # Fault drills end to end against ztknode-sim, one row of the table below per drill. Each
 # drill's checks live in the `drills` program (tests/drills/), in the window's core
 # (brisa::App on the real serial port) and in brisa-cli; a row names its cases by a GoogleTest
-# filter. The cases of every row are independent processes, each with simulators of its own,
-# and run side by side (BRISA_DRILL_JOBS at a time; default 8 per processor, at most 32).
+# filter and the number of cases it must find. The cases of every row are independent
+# processes, each with simulators of its own, and run side by side: BRISA_DRILL_JOBS at a time,
+# by default as many as the machine holds (see `jobs` below). Each case is told how many run
+# beside it (BRISA_TEST_JOBS), so that its time bounds allow for the load.
 # At the end: drills run and passed, and one line per drill that failed. Exit status 1 when
-# one failed. The output of every case is in BUILD/drill-logs/.
+# one failed. The output of every case is in BUILD/drill-logs/<this run>/ (the newest run is
+# also BUILD/drill-logs/latest), so that two runs on one build never mix their logs.
 #   tools/drills.sh [BUILD]        (BUILD defaults to build/, as ./test.sh builds it)
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,40 +18,55 @@ if [ ! -x "$program" ]; then
     echo "drills: $program is missing; build first (./test.sh builds it)" >&2
     exit 2
 fi
-jobs=${BRISA_DRILL_JOBS:-$(($(nproc) * 8))}
-[ "$jobs" -gt 32 ] && jobs=32
+# Side by side: a case keeps a core busy about a quarter of its time (it mostly waits for the
+# node's replies and the watchdog; measured as the processor time of a whole run over its wall
+# time and jobs), so four per core keep the cores busy without a queue. Memory caps it too: a
+# case with its simulators and brisa-cli needs at most about 150 MB resident, 600 MB in the
+# sanitizer build (measured: about half that); half of what is free is given to the drills.
+cores=$(nproc)
+if grep -q '^BRISA_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then case_mb=600; else case_mb=150; fi
+free_mb=$(($(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo) / 1024))
+jobs=$((cores * 4))
+by_memory=$((free_mb / 2 / case_mb))
+[ "$by_memory" -lt "$jobs" ] && jobs=$by_memory
+jobs=${BRISA_DRILL_JOBS:-$jobs}
+[ "$jobs" -lt 1 ] && jobs=1
+export BRISA_TEST_JOBS=$jobs
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-logs="$build/drill-logs"
-rm -rf "$logs"
-mkdir -p "$logs"
+mkdir -p "$build/drill-logs"
+logs=$(mktemp -d "$build/drill-logs/$(date +%Y%m%d-%H%M%S)-XXXX")
+ln -sfn "$(basename "$logs")" "$build/drill-logs/latest"
+# Only the ten newest runs' logs are kept.
+ls -1d "$build/drill-logs"/2*/ 2>/dev/null | head -n -10 | xargs -r rm -rf
 
-# drill | its cases in the drills program [| AddressSanitizer options of its own]
+# drill | its cases in the drills program | how many cases | AddressSanitizer options of its own
 table=(
     # Freed memory that AddressSanitizer holds back (its quarantine) would be the sanitizer's
     # growth, not the program's; leaks are still looked for when the drill ends.
-    "1 000 programmings in a row: no memory growth, no leaked descriptors|Endurance.AThousandProgrammingsInARow|quarantine_size_mb=0"
-    "simulator killed mid-programming: the window says so, stays usable, programs once it is back|SimulatorKilled.TheWindowSaysSoStaysUsableAndProgramsOnceItIsBack"
-    "simulator killed mid-programming: brisa-cli says so in Spanish, naming the block|SimulatorKilled.BrisaCliSaysSoInSpanishNamingTheBlock"
-    "garbage on the line between frames|LineNoise.GarbageBetweenFramesIsDropped"
-    "garbage on the line inside the receive gap|LineNoise.GarbageInsideTheGapIsDropped"
-    "a node that answers twice|LineNoise.ANodeThatAnswersTwice"
-    "a node that answers after the watchdog|LineNoise.ANodeThatAnswersAfterTheWatchdog"
-    "--drop at every block of an RS-232/485 programming|Faults/AtEveryBlock.*/drop_serial_*"
-    "--drop at every block of an Ethernet programming|Faults/AtEveryBlock.*/drop_ethernet_*"
-    "--partial at every block of an RS-232/485 programming|Faults/AtEveryBlock.*/partial_serial_*"
-    "--partial at every block of an Ethernet programming|Faults/AtEveryBlock.*/partial_ethernet_*"
-    "--corrupt at every block of an RS-232/485 programming|Faults/AtEveryBlock.*/corrupt_serial_*"
-    "--corrupt at every block of an Ethernet programming|Faults/AtEveryBlock.*/corrupt_ethernet_*"
-    "a read-only application folder at shutdown|Files.AReadOnlyApplicationFolderAtShutdown"
-    "a \"Brisa.ini\" that is a folder|Files.ASettingsFileThatIsAFolder"
-    "a program file of 10 MB|Files.AProgramFileOfTenMegabytes"
-    "a program file with NUL bytes and invalid Windows-1252|Files.AProgramFileWithNulBytesAndBytesNoCodePageCharacter"
+    "1 000 programmings in a row: no memory growth, no leaked descriptors|Endurance.AThousandProgrammingsInARow|1|quarantine_size_mb=0"
+    "simulator killed mid-programming: the window says so, stays usable, programs once it is back|SimulatorKilled.TheWindowSaysSoStaysUsableAndProgramsOnceItIsBack|1|"
+    "simulator killed mid-programming: brisa-cli says so in Spanish, naming the block|SimulatorKilled.BrisaCliSaysSoInSpanishNamingTheBlock|1|"
+    "garbage on the line between frames|LineNoise.GarbageBetweenFramesIsDropped|1|"
+    "garbage on the line inside the receive gap|LineNoise.GarbageInsideTheGapIsDropped|1|"
+    "a node that answers twice|LineNoise.ANodeThatAnswersTwice|1|"
+    "a node that answers after the watchdog|LineNoise.ANodeThatAnswersAfterTheWatchdog|1|"
+    "--drop at every block of an RS-232/485 programming|Faults/AtEveryBlock.*/drop_serial_*|14|"
+    "--drop at every block of an Ethernet programming|Faults/AtEveryBlock.*/drop_ethernet_*|138|"
+    "--partial at every block of an RS-232/485 programming|Faults/AtEveryBlock.*/partial_serial_*|14|"
+    "--partial at every block of an Ethernet programming|Faults/AtEveryBlock.*/partial_ethernet_*|138|"
+    "--corrupt at every block of an RS-232/485 programming|Faults/AtEveryBlock.*/corrupt_serial_*|14|"
+    "--corrupt at every block of an Ethernet programming|Faults/AtEveryBlock.*/corrupt_ethernet_*|138|"
+    "a read-only application folder at shutdown|Files.AReadOnlyApplicationFolderAtShutdown|1|"
+    "a \"Brisa.ini\" that is a folder|Files.ASettingsFileThatIsAFolder|1|"
+    "a program file of 10 MB|Files.AProgramFileOfTenMegabytes|1|"
+    "a program file with NUL bytes and invalid Windows-1252|Files.AProgramFileWithNulBytesAndBytesNoCodePageCharacter|1|"
 )
 
-# The full names of the cases a filter selects.
+# The full names of the cases a filter selects; nothing when the listing itself failed.
 cases_of() {
-    "$program" --gtest_list_tests --gtest_filter="$1" 2>/dev/null |
-        awk '/^[^ ]/ { suite = $1; next } { print suite $1 }'
+    local listing
+    listing=$("$program" --gtest_list_tests --gtest_filter="$1" 2>/dev/null) || return 0
+    awk '/^[^ ]/ { suite = $1; next } { print suite $1 }' <<< "$listing"
 }
 
 log_of() { echo "$logs/$(echo "$1" | tr '/.*' '___').log"; }
@@ -63,9 +81,10 @@ run_case() {
 
 # Every case of every row, the longest first, side by side.
 declare -a all=()
-declare -A row_cases=() case_asan=()
+declare -A row_cases=() row_expected=() case_asan=()
 for i in "${!table[@]}"; do
-    IFS='|' read -r _ filter asan <<< "${table[$i]}"
+    IFS='|' read -r _ filter expected asan <<< "${table[$i]}"
+    row_expected[$i]=$expected
     row_cases[$i]=$(cases_of "$filter")
     for c in ${row_cases[$i]}; do
         all+=("$c")
@@ -100,8 +119,8 @@ for i in "${!table[@]}"; do
             bad+=("$c: ${why:0:300}")
         fi
     done
-    if [ "${#cases[@]}" -eq 0 ]; then
-        bad+=("no case of the drills program matches")
+    if [ "${#cases[@]}" -ne "${row_expected[$i]}" ]; then
+        bad+=("the drills program lists ${#cases[@]} cases for it, not ${row_expected[$i]}")
     fi
     if [ "${#bad[@]}" -eq 0 ]; then
         passed=$((passed + 1))
@@ -114,7 +133,18 @@ for i in "${!table[@]}"; do
     fi
 done
 
+wall=$(($(date +%s) - started))
+# Processor time of every case (user and system, with their children), against what `jobs`
+# cases side by side could have had: how busy a case keeps a core.
+cpu=$(times | awk 'NR == 2 { n = split($1 " " $2, t, " "); s = 0
+    for (i = 1; i <= n; i++) { split(t[i], p, "m"); s += p[1] * 60 + p[2] } printf "%d", s }')
+# The timed cases' margin: the largest share of its bound a case used.
+closest=$(grep -h '^  timing:' "$logs"/*.log 2>/dev/null |
+    sed -E 's/.* ([0-9]+) ms.*bound ([0-9]+).*/\1 \2/' |
+    awk '$2 > 0 { r = $1 / $2; if (r > m) { m = r; a = $1; b = $2 } }
+         END { if (NR) printf "; the closest timed case took %d ms of its %d ms bound", a, b }')
 echo
-echo "drills run: $run, passed: $passed ($(($(date +%s) - started)) s, $jobs at a time; logs in $logs)"
+echo "drills run: $run, passed: $passed ($wall s, $jobs at a time on $cores cores; processor time" \
+     "$cpu s, $((wall > 0 ? cpu * 100 / (wall * jobs) : 0))% of a core per case$closest; logs in $logs)"
 for f in "${failed[@]}"; do echo "failed: $f"; done
 [ "$passed" -eq "$run" ]

@@ -10,10 +10,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "PrivateProgram.h"
 #include "Pty.h"
 #include "QtPrinters.h"
 #include "QtSerialPort.h"
 #include "SimProcess.h"
+#include "TestTime.h"
 #include "Wait.h"
 
 namespace {
@@ -26,10 +28,15 @@ struct CliRun {
     QString err;
 };
 
-// Runs brisa-cli to its end without blocking the event loop the simulator needs.
-CliRun brisaCli(const QStringList& args, int timeoutMs = 20000) {
+// brisa-cli as the tests run it: a copy in a folder of its own, which holds no "Brisa.ini"
+// (whatever ./run.sh left beside the built one).
+QString cliProgram() { return testsupport::privateCopy(QStringLiteral(BRISA_CLI_PATH)); }
+
+// Runs brisa-cli to its end without blocking the event loop the simulator needs; exit code
+// -1 when it had to be killed.
+CliRun brisaCli(const QStringList& args, int timeoutMs = testsupport::scaledMs(20000)) {
     QProcess p;
-    p.start(QStringLiteral(BRISA_CLI_PATH), args);
+    p.start(cliProgram(), args);
     testsupport::waitUntil([&] { return p.state() == QProcess::NotRunning; }, timeoutMs);
     if (p.state() != QProcess::NotRunning) {
         p.kill();
@@ -164,7 +171,10 @@ TEST_F(ProgramCli, RunsLeaveTheWindowsSettingsFileAsItWas) {
     for (const QStringList& args : runs) {
         QProcess p;
         p.start(cli, args);
-        testsupport::waitUntil([&] { return p.state() == QProcess::NotRunning; }, 20000);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return p.state() == QProcess::NotRunning; },
+                                           testsupport::scaledMs(20000)))
+            << args.join(' ').toStdString() << ": brisa-cli did not end";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << args.join(' ').toStdString();
         EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString() << ": "
                                    << p.readAllStandardError().toStdString();
         QFile f(ini);
@@ -456,8 +466,7 @@ TEST_P(BadUsage, IsRefusedWithAClearMessageAndNothingWritten) {
     QTemporaryDir dir;
     const QString copy = dir.filePath("serial.nod");
     ASSERT_TRUE(QFile::copy(data("serial.nod"), copy));
-    const QString settings = QFileInfo(QStringLiteral(BRISA_CLI_PATH)).dir().filePath("Brisa.ini");
-    const bool hadSettings = QFile::exists(settings);
+    const QString settings = QFileInfo(cliProgram()).dir().filePath("Brisa.ini");
     QStringList args = GetParam().args;
     args.replaceInStrings("FILE", copy);
     args.replaceInStrings("MISSING", dir.filePath("no-existe.nod"));
@@ -468,7 +477,7 @@ TEST_P(BadUsage, IsRefusedWithAClearMessageAndNothingWritten) {
     EXPECT_TRUE(r.err.contains(GetParam().message)) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"serial.nod"});
-    EXPECT_EQ(QFile::exists(settings), hadSettings);
+    EXPECT_FALSE(QFile::exists(settings));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,18 +1,25 @@
 #include "CliRun.h"
 
+#include "PrivateProgram.h"
+#include "TestTime.h"
 #include "Wait.h"
 
 namespace drills {
 
 void CliRun::start(const QStringList& args, const QString& program) {
+    elapsedMs_ = -1;
+    QObject::disconnect(&process_, &QProcess::finished, nullptr, nullptr);
+    QObject::connect(&process_, &QProcess::finished, [this] { elapsedMs_ = clock_.elapsed(); });
     clock_.start();
-    process_.start(program, args);
+    process_.start(program.isEmpty() ? testsupport::privateCopy(QStringLiteral(BRISA_CLI_PATH))
+                                     : program,
+                   args);
 }
 
 bool CliRun::wait(int timeoutMs) {
+    if (timeoutMs < 0) timeoutMs = testsupport::scaledMs(30000);
     const bool ended =
         testsupport::waitUntil([&] { return process_.state() == QProcess::NotRunning; }, timeoutMs);
-    elapsedMs_ = clock_.elapsed();
     if (!ended) {
         process_.kill();
         process_.waitForFinished(3000);

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "Headless.h"
+#include "TestTime.h"
 
 namespace drills {
 
@@ -52,6 +53,7 @@ bool DrillWindow::prepare(const QString& file, bool ethernet, const QString& sof
 }
 
 ProgrammingRun DrillWindow::program(int timeoutMs) {
+    if (timeoutMs < 0) timeoutMs = testsupport::scaledMs(30000);
     ProgrammingRun run;
     brisa::App& a = *app_;
     QElapsedTimer clock;

@@ -57,8 +57,9 @@ class DrillWindow {
     // "Car&gar " of a file in tests/data, the node type and software version chosen, and
     // "&Compilar ". False (with the reason in `why`) when "&Programar " is not offered.
     bool prepare(const QString& dataFile, bool ethernet, const QString& softVer, QString* why);
-    // Presses "&Programar " and runs the event loop until the exchange ends or `timeoutMs`.
-    ProgrammingRun program(int timeoutMs = 30000);
+    // Presses "&Programar " and runs the event loop until the exchange ends or `timeoutMs`
+    // (by default 30 s, scaled for the build and the load).
+    ProgrammingRun program(int timeoutMs = -1);
 
   private:
     QTemporaryDir dir_;

@@ -1,12 +1,17 @@
 // 1 000 programmings in a row against the simulator at full speed, in one window's core:
-// every one completes, the resident size after the last is within 5% of the size after the
-// tenth, and the process holds the same descriptors.
+// every one completes, the heap holds no more after the last than after the tenth (but for a
+// little the allocator and Qt keep for themselves), and the process holds the same descriptors.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "DrillWindow.h"
 #include "SimProcess.h"
@@ -24,6 +29,22 @@ qint64 residentKb() {
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
+
+// Bytes of heap in use by the program: what it allocated and has not freed. Unlike the
+// resident size, this does not move with what the allocator keeps back or hands to the system
+// (AddressSanitizer's allocator keeps much more), so a small bound means something.
+qint64 heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    return qint64(mallinfo2().uordblks);
+#endif
+}
+
+// Heap growth from the tenth programming to the last that is no leak: lazily made caches of
+// Qt and of the allocator. Measured: a few kilobytes. A leak of one frame's bytes per block
+// would be 2.7 MB over the runs, of one small object per programming about 50 kB.
+constexpr qint64 HeapSlackBytes = 32 * 1024;
 
 // The descriptors this process holds, each with what it stands for.
 QStringList descriptors() {
@@ -44,6 +65,7 @@ TEST(Endurance, AThousandProgrammingsInARow) {
         << why.toStdString();
 
     qint64 rssAfterTenth = 0;
+    qint64 heapAfterTenth = 0;
     int fdsAfterTenth = 0;
     QStringList heldAfterTenth;
     QElapsedTimer clock;
@@ -54,21 +76,24 @@ TEST(Endurance, AThousandProgrammingsInARow) {
         ASSERT_EQ(run.blocks.size(), 138) << "programming " << i;
         if (i == 10) {
             rssAfterTenth = residentKb();
+            heapAfterTenth = heapInUse();
             heldAfterTenth = descriptors();
             fdsAfterTenth = int(heldAfterTenth.size());
         }
     }
     const qint64 rssAfterLast = residentKb();
+    const qint64 heapAfterLast = heapInUse();
     const QStringList heldAfterLast = descriptors();
     std::printf(
-        "[ endurance ] %d programmings (138 blocks each) in %.1f s; resident %lld kB after "
-        "the 10th, %lld kB after the last; %d descriptors after the 10th, %d after the "
-        "last\n",
-        Runs, clock.elapsed() / 1000.0, rssAfterTenth, rssAfterLast, fdsAfterTenth,
+        "[ endurance ] %d programmings (138 blocks each) in %.1f s; heap in use %lld kB after "
+        "the 10th, %lld kB after the last (%+lld bytes); resident %lld kB after the 10th, "
+        "%lld kB after the last; %d descriptors after the 10th, %d after the last\n",
+        Runs, clock.elapsed() / 1000.0, heapAfterTenth / 1024, heapAfterLast / 1024,
+        heapAfterLast - heapAfterTenth, rssAfterTenth, rssAfterLast, fdsAfterTenth,
         int(heldAfterLast.size()));
-    ASSERT_GT(rssAfterTenth, 0);
-    EXPECT_LE(rssAfterLast, rssAfterTenth * 105 / 100)
-        << "the resident size grew from " << rssAfterTenth << " kB to " << rssAfterLast << " kB";
+    ASSERT_GT(heapAfterTenth, 0);
+    EXPECT_LE(heapAfterLast - heapAfterTenth, HeapSlackBytes)
+        << "the heap grew from " << heapAfterTenth << " to " << heapAfterLast << " bytes";
     EXPECT_EQ(heldAfterLast.size(), fdsAfterTenth) << heldAfterLast.join(u'\n').toStdString();
 }
 

@@ -5,10 +5,13 @@
 // nothing is reported as success.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "CliRun.h"
 #include "DrillWindow.h"
 #include "NodeRequests.h"
 #include "SimProcess.h"
+#include "TestTime.h"
 #include "compiler/ProgrammingSequence.h"
 
 namespace {
@@ -41,9 +44,16 @@ std::vector<FaultCase> everyCase() {
     return cases;
 }
 
-// How late the end may come after the watchdog's own time: a loaded machine runs many drills
-// at once.
-constexpr int LateMarginMs = 1500;
+// How late, on a quiet machine in the regular build, the end of a run comes after the
+// watchdog's own time: the timer's expiry handled and the run closed, a few milliseconds
+// measured; 100 leaves room for a stall of the process.
+constexpr int QuietEndAfterWatchdogMs = 100;
+// brisa-cli's whole run on a quiet machine in the regular build, but for the watchdog: its
+// start and exit (bench/cli_startup.sh: about 10 ms), opening the port, then each block before
+// the one hit at the simulator's full speed (well under 1 ms a frame), measured about 60 ms
+// for 138 blocks; the figures below leave about three times that.
+constexpr int QuietCliStartAndEndMs = 150;
+constexpr int QuietCliPerBlockMs = 1;
 
 class AtEveryBlock : public ::testing::TestWithParam<FaultCase> {};
 
@@ -73,6 +83,7 @@ TEST_P(AtEveryBlock, EndsInErrorNamingTheBlock) {
 
     ASSERT_TRUE(run.ended) << "the run never ended";
     EXPECT_FALSE(run.completed);
+    ASSERT_FALSE(run.captions.isEmpty()) << "lbProgramado never changed";
     for (const QString& caption : run.captions)
         EXPECT_FALSE(caption.startsWith(QLatin1String("Programado"))) << caption.toStdString();
     ASSERT_FALSE(run.blocks.isEmpty());
@@ -81,8 +92,13 @@ TEST_P(AtEveryBlock, EndsInErrorNamingTheBlock) {
     EXPECT_TRUE(run.programado.startsWith(QLatin1String("Error"))) << run.programado.toStdString();
     EXPECT_EQ(run.modelo, QStringLiteral("Error"));
     EXPECT_EQ(blockNamed(run.status), block) << run.status.toStdString();
+    // The block hit gets no usable reply: the watchdog ends the run.
     const qint64 took = run.endedMs - run.sentMs.last();
-    EXPECT_LE(took, brisa::exchange::ReplyWatchdogMs + LateMarginMs);
+    const int windowBound =
+        brisa::exchange::ReplyWatchdogMs + testsupport::scaledMs(QuietEndAfterWatchdogMs);
+    std::printf("  timing: window ended %lld ms after the last block (bound %d)\n",
+                static_cast<long long>(took), windowBound);
+    EXPECT_LE(took, windowBound);
     EXPECT_EQ(unusableBecause(window.app()), QString());
 
     ASSERT_TRUE(cli.wait()) << "brisa-cli did not end";
@@ -90,8 +106,12 @@ TEST_P(AtEveryBlock, EndsInErrorNamingTheBlock) {
     EXPECT_EQ(cli.exitCode(), 1) << cli.describe().toStdString();
     EXPECT_FALSE(cli.out().contains(QLatin1String("Programado"))) << cli.describe().toStdString();
     EXPECT_EQ(blockNamed(cli.err()), block) << cli.describe().toStdString();
-    EXPECT_LE(cli.elapsedMs(), brisa::exchange::ReplyWatchdogMs + 5000)
-        << cli.describe().toStdString();
+    const int cliBound =
+        brisa::exchange::ReplyWatchdogMs +
+        testsupport::scaledMs(QuietCliStartAndEndMs + QuietCliPerBlockMs * c.position);
+    std::printf("  timing: brisa-cli took %lld ms (bound %d)\n",
+                static_cast<long long>(cli.elapsedMs()), cliBound);
+    EXPECT_LE(cli.elapsedMs(), cliBound) << cli.describe().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, AtEveryBlock, ::testing::ValuesIn(everyCase()),

@@ -15,6 +15,7 @@
 #include "CliRun.h"
 #include "DrillWindow.h"
 #include "IniFile.h"
+#include "TestTime.h"
 
 namespace {
 
@@ -104,12 +105,15 @@ struct Started {
     std::unique_ptr<brisa::App> app;
 };
 
-// brisa-cli's exit: a message and 0, 1 or 2, never a signal.
-void endsWithAMessage(const CliRun& cli) {
+// brisa-cli's exit: `code`, never a signal; a failure says why on stderr, a success prints
+// its result and no complaint.
+void endsWith(const CliRun& cli, int code) {
     EXPECT_TRUE(cli.exitedNormally()) << cli.describe().toStdString();
-    EXPECT_TRUE(cli.exitCode() >= 0 && cli.exitCode() <= 2) << cli.describe().toStdString();
-    if (cli.exitCode() != 0) {
-        EXPECT_FALSE(cli.err().isEmpty()) << cli.describe().toStdString();
+    EXPECT_EQ(cli.exitCode(), code) << cli.describe().toStdString();
+    if (code != 0) {
+        EXPECT_FALSE(cli.err().trimmed().isEmpty()) << cli.describe().toStdString();
+    } else {
+        EXPECT_FALSE(cli.out().trimmed().isEmpty()) << cli.describe().toStdString();
     }
 }
 
@@ -177,7 +181,7 @@ TEST(Files, ASettingsFileThatIsAFolder) {
                QStringLiteral("--baud"), QStringLiteral("19200")},
               cliDir.filePath(QFileInfo(QStringLiteral(BRISA_CLI_PATH)).fileName()));
     ASSERT_TRUE(cli.wait());
-    endsWithAMessage(cli);
+    endsWith(cli, 1);
     EXPECT_TRUE(QFileInfo(cliDir.filePath(QStringLiteral("Brisa.ini"))).isDir());
 }
 
@@ -198,7 +202,9 @@ TEST(Files, AProgramFileOfTenMegabytes) {
     clock.start();
     s.messages.shown.clear();
     EXPECT_FALSE(app.files.loadProgramFile(path));
-    EXPECT_LT(clock.elapsed(), 3000);
+    // Refused by its size, without reading it: a few milliseconds on a quiet machine. Reading
+    // it for every key, the fault this guards against, takes seconds.
+    EXPECT_LT(clock.elapsed(), testsupport::scaledMs(300));
     ASSERT_EQ(s.messages.shown.size(), 1);
     EXPECT_TRUE(s.messages.shown[0].contains(QLatin1String("demasiado grande")))
         << s.messages.shown[0].toStdString();
@@ -222,12 +228,12 @@ TEST(Files, AProgramFileOfTenMegabytes) {
 
     CliRun cli;
     cli.start({QStringLiteral("compile"), path});
-    ASSERT_TRUE(cli.wait(10000));
-    endsWithAMessage(cli);
-    EXPECT_EQ(cli.exitCode(), 1);
+    ASSERT_TRUE(cli.wait(testsupport::scaledMs(30000)));
+    endsWith(cli, 1);
     EXPECT_TRUE(cli.err().contains(QLatin1String("demasiado grande")))
         << cli.describe().toStdString();
-    EXPECT_LT(cli.elapsedMs(), 5000);
+    // brisa-cli's start and exit (about 10 ms quiet) and the refusal by size.
+    EXPECT_LT(cli.elapsedMs(), testsupport::scaledMs(300));
 }
 
 TEST(Files, AProgramFileWithNulBytesAndBytesNoCodePageCharacter) {
@@ -276,9 +282,8 @@ TEST(Files, AProgramFileWithNulBytesAndBytesNoCodePageCharacter) {
     for (const QString& path : {textsPath, numberPath}) {
         CliRun cli;
         cli.start({QStringLiteral("compile"), path});
-        ASSERT_TRUE(cli.wait(10000));
-        endsWithAMessage(cli);
-        EXPECT_EQ(cli.exitCode(), path == textsPath ? 0 : 1) << cli.describe().toStdString();
+        ASSERT_TRUE(cli.wait(testsupport::scaledMs(30000)));
+        endsWith(cli, path == textsPath ? 0 : 1);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "DrillWindow.h"
 #include "NodeRequests.h"
 #include "SimProcess.h"
+#include "TestTime.h"
 #include "Wait.h"
 
 namespace {
@@ -61,7 +62,7 @@ void programsThrough(const QStringList& simArgs, bool failuresOnTheWay) {
         ASSERT_TRUE(both.start(n, simArgs, &why)) << why.toStdString();
         CliRun& cli = both.cli;
         DrillWindow& window = *both.window;
-        const ProgrammingRun run = window.program(60000);
+        const ProgrammingRun run = window.program(testsupport::scaledMs(60000));
         EXPECT_TRUE(run.completed) << run.status.toStdString();
         EXPECT_EQ(run.programado, QStringLiteral("Programado!"));
         EXPECT_EQ(run.blocks.size(), (n.ethernet ? 138 : 14));
@@ -69,7 +70,7 @@ void programsThrough(const QStringList& simArgs, bool failuresOnTheWay) {
             << run.failures.join(u' ').toStdString();
         EXPECT_EQ(unusableBecause(window.app()), QString());
 
-        ASSERT_TRUE(cli.wait(60000));
+        ASSERT_TRUE(cli.wait(testsupport::scaledMs(60000)));
         EXPECT_TRUE(cli.exitedNormally()) << cli.describe().toStdString();
         EXPECT_EQ(cli.exitCode(), 0) << cli.describe().toStdString();
         EXPECT_EQ(cli.out(), QStringLiteral("Programado!\n")) << cli.describe().toStdString();
@@ -86,11 +87,18 @@ TEST(LineNoise, GarbageInsideTheGapIsDropped) { programsThrough({"--garbage-befo
 // Every reply twice, back to back: the copy is emptied by the next request.
 TEST(LineNoise, ANodeThatAnswersTwice) { programsThrough({"--twice", "1"}, false); }
 
-// The fourth reply comes 2.6 s late, after the 2 s watchdog: the run ends in "Error" naming
-// that block; the late reply, when it comes, changes nothing. A query started before it comes
-// fails naming its own block; one started after it is answered.
+// How late, on a quiet machine in the regular build, a run ends after the watchdog's own time
+// (the expiry handled, the run closed: a few milliseconds measured).
+constexpr int QuietEndAfterWatchdogMs = 100;
+
+// The fourth reply comes late, after the watchdog: the run ends in "Error" naming that block;
+// the late reply, when it comes, changes nothing. A query started before it comes fails naming
+// its own block; one started after it is answered.
 TEST(LineNoise, ANodeThatAnswersAfterTheWatchdog) {
-    const QStringList simArgs{"--late", "4", "--late-ms", "2600"};
+    // The late reply must come after the run's watchdog and before the watchdog of the query
+    // started when the run ended: halfway between the two, a whole second from either.
+    const int lateMs = brisa::exchange::ReplyWatchdogMs * 3 / 2;
+    const QStringList simArgs{"--late", "4", "--late-ms", QString::number(lateMs)};
     for (const Node& n : kNodes) {
         SCOPED_TRACE(n.name);
         const int hit = 3;  // the fourth block of either run: 5, 1, 2, 3
@@ -107,25 +115,36 @@ TEST(LineNoise, ANodeThatAnswersAfterTheWatchdog) {
         EXPECT_EQ(run.programado, QStringLiteral("Error"));
         EXPECT_EQ(run.status, QStringLiteral("Error BL 003: el nodo no respondió"));
         ASSERT_EQ(run.blocks.size(), 4);
-        EXPECT_LE(run.endedMs - run.sentMs.last(), brisa::exchange::ReplyWatchdogMs + 1500);
+        EXPECT_LE(run.endedMs - run.sentMs.last(),
+                  brisa::exchange::ReplyWatchdogMs + testsupport::scaledMs(QuietEndAfterWatchdogMs));
 
         // A query at once: its answer waits behind the late one, and the query fails naming
         // its own block.
         QSignalSpy queried(&app.dispatch, &brisa::exchange::Dispatch::queryCompleted);
+        QSignalSpy replies(app.ZTK90.get(), &ztklink::CommZTK90::RespuestaPLC);
         app.form.cmdQuery.press();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return !app.exchange.running(); }, 5000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !app.exchange.running(); },
+                                           testsupport::scaledMs(10000)));
         EXPECT_EQ(queried.count(), 0);
         EXPECT_TRUE(app.form.lbProgramado.caption().startsWith(QLatin1String("Error")));
         EXPECT_EQ(blockNamed(app.form.lbStatus.caption()), 0)
             << app.form.lbStatus.caption().toStdString();
-        // Both late answers arrive while nothing runs and change nothing.
+        // The query's own answer, the last thing the node sends, arrives while nothing runs
+        // and changes nothing.
         const QString status = app.form.lbStatus.caption();
-        testsupport::waitUntil([] { return false; }, 1000);
+        const auto queryAnswered = [&] {
+            for (const QList<QVariant>& r : replies)
+                if (r.at(1).toInt() == 0) return true;
+            return false;
+        };
+        ASSERT_TRUE(testsupport::waitUntil(queryAnswered, testsupport::scaledMs(10000)))
+            << "the query's answer never came";
         EXPECT_EQ(app.form.lbStatus.caption(), status);
         EXPECT_EQ(unusableBecause(app), QString());
 
         app.form.cmdQuery.press();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return !app.exchange.running(); }, 5000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !app.exchange.running(); },
+                                           testsupport::scaledMs(10000)));
         EXPECT_EQ(queried.count(), 1) << app.form.lbStatus.caption().toStdString();
         EXPECT_EQ(app.form.lbSoftwarever.caption(), QStringLiteral("1.15"));
 

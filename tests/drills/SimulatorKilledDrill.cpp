@@ -11,6 +11,7 @@
 #include "DrillWindow.h"
 #include "NodeRequests.h"
 #include "SimProcess.h"
+#include "TestTime.h"
 #include "Wait.h"
 
 namespace {
@@ -24,6 +25,10 @@ bool saysTheDeviceIsGone(const QString& text) {
            text.contains(QLatin1String("Error al escribir")) ||
            text.contains(QLatin1String("No existe el puerto"));
 }
+
+// How late, on a quiet machine in the regular build, a run ends after the watchdog's own time
+// (the expiry handled, the run closed: a few milliseconds measured).
+constexpr int QuietEndAfterWatchdogMs = 100;
 
 // Frames the simulator has taken in, from its log.
 int framesReceived(const simtest::SimProcess& sim) {
@@ -49,12 +54,14 @@ TEST(SimulatorKilled, TheWindowSaysSoStaysUsableAndProgramsOnceItIsBack) {
     const ProgrammingRun killed = window.program();
     ASSERT_TRUE(killed.ended);
     EXPECT_FALSE(killed.completed);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !sim.running(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !sim.running(); }, testsupport::scaledMs(5000)));
     ASSERT_GE(killed.blocks.size(), 5);
     EXPECT_EQ(blockNamed(killed.status), killed.blocks.last()) << killed.status.toStdString();
     EXPECT_TRUE(saysTheDeviceIsGone(killed.status)) << killed.status.toStdString();
     EXPECT_TRUE(killed.programado.startsWith(QLatin1String("Error")));
-    EXPECT_LE(killed.endedMs - killed.sentMs.last(), brisa::exchange::ReplyWatchdogMs + 1500);
+    // The lost device is seen at once, or at the latest when the watchdog expires.
+    EXPECT_LE(killed.endedMs - killed.sentMs.last(),
+              brisa::exchange::ReplyWatchdogMs + testsupport::scaledMs(QuietEndAfterWatchdogMs));
     EXPECT_EQ(unusableBecause(app), QString());
     QObject::disconnect(&app.programming, &brisa::exchange::Programming::blockSent, nullptr,
                         nullptr);
@@ -83,10 +90,18 @@ TEST(SimulatorKilled, BrisaCliSaysSoInSpanishNamingTheBlock) {
     cli.start({QStringLiteral("program"), dataFile("ethernet.nod"), QStringLiteral("--node"),
                QStringLiteral("eth"), QStringLiteral("--sw"), QStringLiteral("1.15"),
                QStringLiteral("--port"), sim.link()});
-    ASSERT_TRUE(testsupport::waitUntil([&] { return framesReceived(sim) >= 8; }, 20000))
+    // The log is another process's file: looked at every 20 ms.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return framesReceived(sim) >= 8; },
+                                       testsupport::scaledMs(20000), 20))
         << "the programming did not start";
+    const qint64 killedAtMs = cli.elapsedSoFarMs();
     sim.stop(SIGKILL);
-    ASSERT_TRUE(cli.wait(brisa::exchange::ReplyWatchdogMs + 5000)) << "brisa-cli did not end";
+    ASSERT_TRUE(cli.wait(testsupport::scaledMs(30000))) << "brisa-cli did not end";
+    // From the kill: the lost device seen at once, or at the latest at the watchdog, then
+    // brisa-cli's exit (quiet, regular build: about 10 ms; 100 leaves room).
+    EXPECT_LE(cli.elapsedMs() - killedAtMs,
+              brisa::exchange::ReplyWatchdogMs + testsupport::scaledMs(100))
+        << cli.describe().toStdString();
     EXPECT_TRUE(cli.exitedNormally()) << cli.describe().toStdString();
     EXPECT_EQ(cli.exitCode(), 1) << cli.describe().toStdString();
     EXPECT_GE(blockNamed(cli.err()), 0) << cli.describe().toStdString();

@@ -10,6 +10,7 @@
 #include "QtSerialPort.h"
 #include "AppOnSim.h"
 #include "SimProcess.h"
+#include "TestTime.h"
 #include "Wait.h"
 #include "compiler/Image.h"
 
@@ -37,10 +38,12 @@ class ProgramOnSim : public ::testing::Test {
         form.txtDestinatario[2].setText(QStringLiteral("señal@ejemplo.com"));
         form.cmdProgramar.setVisible(true);  // compiled
     }
-    // Presses "&Programar " and waits for the pointer to come back; the status shown.
+    // Presses "&Programar " and waits for the pointer to come back; the status shown, or a
+    // text no run shows when the run never ended.
     QString program() {
         form.cmdProgramar.press();
-        testsupport::waitUntil([&] { return !form.pointer.busy(); }, 10000);
+        if (!testsupport::waitUntil([&] { return !form.pointer.busy(); }, testsupport::scaledMs(10000)))
+            return QStringLiteral("(the run did not end)");
         return form.lbProgramado.caption();
     }
     // The write frames the node took in, as its log has them.
@@ -126,7 +129,7 @@ TEST_F(ProgramOnSim, InspectionCapturesTheProgrammedScanListAndMakesAProgramOfIt
     ASSERT_EQ(program(), QStringLiteral("Programado!"));
 
     const auto waitForExchange = [&] {
-        return testsupport::waitUntil([&] { return !app.exchange.running(); }, 5000);
+        return testsupport::waitUntil([&] { return !app.exchange.running(); }, testsupport::scaledMs(5000));
     };
     form.cmdNodoInsp.press();
     ASSERT_TRUE(waitForExchange());
@@ -134,7 +137,7 @@ TEST_F(ProgramOnSim, InspectionCapturesTheProgrammedScanListAndMakesAProgramOfIt
 
     form.chkInspec.setValue(1);
     // The node puts one block number on the line every 50 ms: 5 distinct blocks in 8 entries.
-    EXPECT_TRUE(testsupport::waitUntil([&] { return form.lstInspec.count() == 4; }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return form.lstInspec.count() == 4; }, testsupport::scaledMs(5000)));
     form.chkInspec.setValue(0);
     EXPECT_EQ(form.lstInspec.items(), (QStringList{"005", "010", "011", "012"}));
     EXPECT_EQ(form.lbNumBlqInsp.caption(), QStringLiteral("4"));

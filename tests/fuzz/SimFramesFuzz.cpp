@@ -120,8 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (faults.garbageBefore) {
                 check(chunks[0].bytes.size() > 0 && chunks[0].bytes.size() < frame::Size,
                       "garbage before the reply is a whole frame");
-                check(chunks[1].afterNs - chunks[0].afterNs >= SilenceAfterGarbageNs,
-                      "no silence between the garbage and the reply");
+                check(chunks[1].afterRead && chunks[1].afterNs >= SilenceAfterGarbageNs,
+                      "no silence between the garbage read and the reply");
             }
             check(chunks[0].afterNs == (faults.late ? qint64(options.lateMs) * 1'000'000 : 0),
                   "a reply held when it was not late, or not held when it was");

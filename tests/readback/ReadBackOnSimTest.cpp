@@ -8,6 +8,7 @@
 #include "QtSerialPort.h"
 #include "AppOnSim.h"
 #include "SimProcess.h"
+#include "TestTime.h"
 #include "Wait.h"
 #include "compiler/Text.h"
 
@@ -40,7 +41,9 @@ class ReadBackOnSim : public ::testing::Test {
         form.cmdCompilar.press();
     }
     void waitIdle() {
-        testsupport::waitUntil([&] { return !app.exchange.running(); }, 10000);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !app.exchange.running(); },
+                                           testsupport::scaledMs(10000)))
+            << "the exchange did not end";
     }
     QList<int> compiled() const {
         QList<int> blocks;
@@ -60,11 +63,11 @@ TEST_F(ReadBackOnSim, DescompilarOfTheProgrammedNodeCompilesToTheSameScanList) {
     const QList<int> programmed = compiled();
     ASSERT_EQ(programmed.size(), 11);
     form.cmdProgramar.press();
-    waitIdle();
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
     ASSERT_EQ(form.lbProgramado.caption(), "Programado!");
 
     form.nmRecupProg.choose();
-    waitIdle();
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
     ASSERT_TRUE(app.readBack.hasImage()) << form.lbProgramado.caption().toStdString();
     EXPECT_EQ(app.dwPrg.lbBlUsed.caption(), "11");
     EXPECT_EQ(app.dwPrg.lbPri[0].caption(), "10");
@@ -93,13 +96,13 @@ TEST_P(VerifiesOnSim, ReadsTheNodeBackAfterProgramming) {
     startSim(c.simArgs);
     selectAndCompile();
     form.cmdProgramar.press();
-    waitIdle();
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
     ASSERT_TRUE(form.cmdVerificar.visible()) << form.lbProgramado.caption().toStdString();
     QList<readback::ByteDifference> result{{-1, 0, 0}};
     QObject::connect(&app.verification, &readback::Verification::verified,
                      [&](const QList<readback::ByteDifference>& d) { result = d; });
     form.cmdVerificar.press();
-    waitIdle();
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
     EXPECT_EQ(result, c.differences);
     EXPECT_TRUE(form.lbProgramado.caption().startsWith(QString::fromUtf8(c.status)))
         << form.lbProgramado.caption().toStdString();

@@ -14,6 +14,7 @@
 
 #include "QtPrinters.h"
 #include "SimProcess.h"
+#include "TestTime.h"
 #include "WindowFixture.h"
 
 using brisa::monitor::FrameMonitor;
@@ -155,14 +156,24 @@ TEST_P(MonitorOfARun, ShowsEveryFrameWithItsVerdictAndMeaning) {
                    brisa::monitor::verdictText(m.lines().back().verdict) == c.lastVerdicts.last();
         },
         15000));
-    // Nothing comes after it.
-    const size_t count = m.lines().size();
-    testsupport::waitUntil([] { return false; }, 300);
-    ASSERT_EQ(m.lines().size(), count);
+    // Nothing comes after it: a read of block 0 sent now is the next line and the node's
+    // answer the one after (the line keeps its order: anything still on its way would come
+    // first). The run's own lines are those before.
+    const qsizetype count = qsizetype(m.lines().size());
+    ASSERT_TRUE(app->ZTK90->RecibirPLC(1, 0));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qsizetype(m.lines().size()) >= count + 2; },
+                                       testsupport::scaledMs(5000)));
+    const QStringList all = shown(*w);
+    ASSERT_EQ(all.size(), count + 2) << all.join(u'\n').toStdString();
+    EXPECT_EQ(all[count].mid(101), QStringLiteral("lectura bloque 0"));
+    EXPECT_EQ(all[count + 1].mid(101), QStringLiteral("respuesta a lectura bloque 0"));
+    EXPECT_EQ(all.join(u'\n') + u'\n', w->monitor().text());
+    QStringList logged = simtest::SimProcess::loggedFrames(sim.pathInFolder("log"));
+    ASSERT_GE(logged.size(), 2);
+    logged.resize(logged.size() - 2);
 
-    const QStringList lines = shown(*w);
+    const QStringList lines = all.mid(0, count);
     ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines.join(u'\n') + u'\n', w->monitor().text());
 
     // Columns: time, direction, bytes (59 wide), verdict (14 wide), meaning.
     const auto field = [](const QString& line, int from, int width) { return line.mid(from, width).trimmed(); };
@@ -196,13 +207,13 @@ TEST_P(MonitorOfARun, ShowsEveryFrameWithItsVerdictAndMeaning) {
     EXPECT_EQ(verdicts.mid(0, ok), QStringList(ok, QStringLiteral("OK")));
     EXPECT_EQ(verdicts.mid(ok), c.lastVerdicts);
 
-    EXPECT_EQ(seen, simtest::SimProcess::loggedFrames(sim.pathInFolder("log")));
+    EXPECT_EQ(seen, logged);
 
     const QString saved = sim.pathInFolder("tramas.txt");
     ASSERT_TRUE(w->saveTo(saved));
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()), lines.join(u'\n') + u'\n');
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), all.join(u'\n') + u'\n');
 }
 
 INSTANTIATE_TEST_SUITE_P(

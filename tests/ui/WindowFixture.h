@@ -6,6 +6,7 @@
 
 #include "AppFixture.h"
 #include "MainWindow.h"
+#include "TestTime.h"
 #include "Wait.h"
 
 // The started main window, shown and active, so that it takes keys, shortcuts and the focus.
@@ -15,7 +16,13 @@ class WindowFixture : public AppFixture {
         startUp();
         window.show();
         window.activateWindow();
-        (void)QTest::qWaitForWindowActive(&window);
+        active_ = QTest::qWaitForWindowActive(&window, testsupport::scaledMs(5000));
+    }
+    // A window that never became active takes no keys: every later check would fail for a
+    // reason it does not name.
+    void SetUp() override {
+        AppFixture::SetUp();
+        ASSERT_TRUE(active_) << "the main window did not become active";
     }
     template <typename W = QWidget>
     W* widget(const QString& name) {
@@ -40,8 +47,11 @@ class WindowFixture : public AppFixture {
     // Gives `w` the focus as Tab would (an entry field's text selected).
     static bool focus(QWidget* w) {
         w->setFocus(Qt::TabFocusReason);
-        return testsupport::waitUntil([w] { return w->hasFocus(); }, 2000);
+        return testsupport::waitUntil([w] { return w->hasFocus(); }, testsupport::scaledMs(2000));
     }
 
     brisa::ui::MainWindow window;
+
+  private:
+    bool active_ = false;
 };

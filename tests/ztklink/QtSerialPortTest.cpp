@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QSerialPort>
+
 #include "QtPrinters.h"
 
 #include <QFile>
@@ -176,8 +179,13 @@ TEST_F(QtSerialPortOnPty, LosingTheDeviceClosesThePortAndIsReportedOnce) {
     });
     pty.closeMaster();
     ASSERT_TRUE(waitUntil([&] { return lost > 0; }, 2000));
-    // Give Qt the chance to repeat its error: it must not reach us again.
-    waitUntil([] { return false; }, 100);
+    // Qt repeats its error for as long as the device stays open: it is closed, so no new one
+    // can come; whatever was queued before the close is handled now and must not reach us.
+    const QSerialPort* device = port.findChild<QSerialPort*>();
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->isOpen());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(lost, 1);
     EXPECT_FALSE(port.portOpen());
     EXPECT_NE(port.lastError().number, 0);

@@ -1,6 +1,7 @@
 #include "DriverClient.h"
 
 #include "QtSerialPort.h"
+#include "TestTime.h"
 #include "Wait.h"
 
 namespace simtest {
@@ -62,6 +63,7 @@ const Event* DriverClient::waitFor(std::size_t from, Event::Kind kind, int timeo
 }
 
 std::optional<Data> DriverClient::read(int block, int timeoutMs) {
+    if (timeoutMs < 0) timeoutMs = testsupport::scaledMs(5000);
     const std::size_t from = events.size();
     if (!control_->RecibirPLC(1, block)) return std::nullopt;
     const Event* e = waitFor(from, Event::Reply, timeoutMs);
@@ -71,6 +73,7 @@ std::optional<Data> DriverClient::read(int block, int timeoutMs) {
 }
 
 std::optional<Data> DriverClient::write(int block, const Data& d, int timeoutMs) {
+    if (timeoutMs < 0) timeoutMs = testsupport::scaledMs(5000);
     setData(d);
     const std::size_t from = events.size();
     if (!control_->EnviarPLC(1, block)) return std::nullopt;

@@ -46,10 +46,11 @@ public:
     // Runs the event loop until an event after index `from` matches, or the time runs out.
     const Event* waitFor(std::size_t from, Event::Kind kind, int timeoutMs);
 
-    // One read or write, waiting for the matching reply; the reply's data when it came.
-    std::optional<ztklink::frame::Data> read(int block, int timeoutMs = 2000);
+    // One read or write, waiting for the matching reply (by default 5 s, scaled for the build
+    // and the load); the reply's data when it came.
+    std::optional<ztklink::frame::Data> read(int block, int timeoutMs = -1);
     std::optional<ztklink::frame::Data> write(int block, const ztklink::frame::Data& data,
-                                              int timeoutMs = 2000);
+                                              int timeoutMs = -1);
     void setData(const ztklink::frame::Data& data);
     ztklink::frame::Data data() const;
 

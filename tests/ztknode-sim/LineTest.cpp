@@ -85,14 +85,16 @@ TEST(LineChunks, EachFaultPutsItsBytesOnTheLineInOrder) {
     EXPECT_GE(after[0].bytes.size(), frame::Size + 1);
     EXPECT_LT(after[0].bytes.size(), 2 * frame::Size);
 
-    // Garbage first, then a silence longer than the host's 50 ms receive gap, then the reply;
-    // a late reply moves all of it.
+    // Garbage first, then, once the host has read it, a silence longer than the host's 50 ms
+    // receive gap, then the reply; a late reply moves all of it.
     const auto before = lineChunks({.garbageBefore = true, .late = true}, reply, 3000, garbage);
     ASSERT_EQ(before.size(), 2u);
     EXPECT_EQ(before[0].afterNs, 3'000'000'000);
     EXPECT_GE(before[0].bytes.size(), 1);
     EXPECT_LT(before[0].bytes.size(), frame::Size);
-    EXPECT_EQ(before[1].afterNs - before[0].afterNs, SilenceAfterGarbageNs);
+    EXPECT_FALSE(before[0].afterRead);
+    EXPECT_TRUE(before[1].afterRead);
+    EXPECT_EQ(before[1].afterNs, SilenceAfterGarbageNs);
     EXPECT_GT(SilenceAfterGarbageNs, 50'000'000);
     EXPECT_EQ(before[1].bytes, whole);
 

@@ -3,14 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "DriverClient.h"
 #include "Node.h"
 #include "NodeLink.h"
 #include "SimProcess.h"
+#include "TestTime.h"
 #include "Wait.h"
 
 using namespace simtest;
@@ -18,7 +24,9 @@ using ztklink::frame::Data;
 
 namespace {
 
-constexpr int Watchdog = 1000;
+// Long enough for any answer of the simulator at full speed (a few milliseconds quiet), on a
+// loaded machine too.
+const int Watchdog = testsupport::scaledMs(1000);
 
 Data dataOf(std::initializer_list<int> bytes) {
     Data d{};
@@ -99,7 +107,7 @@ TEST(SimEndToEnd, ModeSwitchAndInspectedCapture) {
     std::size_t from = client.events.size();
     client.setData(badCheck);
     ASSERT_TRUE(client.control().EnviarPLC(1, nodesim::ModeSwitchBlock));
-    ASSERT_TRUE(client.waitFor(from, Event::Watchdog, 2000));
+    ASSERT_TRUE(client.waitFor(from, Event::Watchdog, Watchdog + testsupport::scaledMs(1000)));
     EXPECT_EQ(client.eventsFrom(from), std::vector<Event>{watchdog()}) << describe(client.eventsFrom(from));
 
     const auto toInspected = client.write(nodesim::ModeSwitchBlock, nodesim::modeSwitchData(nodesim::InspectedMarker));
@@ -113,7 +121,8 @@ TEST(SimEndToEnd, ModeSwitchAndInspectedCapture) {
             if (client.events[i].kind == Event::Byte) bytes.push_back(client.events[i].a);
         return bytes;
     };
-    ASSERT_TRUE(testsupport::waitUntil([&] { return captured().size() >= 10; }, 3000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return captured().size() >= 10; },
+                                       testsupport::scaledMs(3000)));
     client.control().setModoSniffer(false);
     const auto bytes = captured();
     // Wherever the capture started, it follows the scan list round and round.
@@ -124,11 +133,10 @@ TEST(SimEndToEnd, ModeSwitchAndInspectedCapture) {
 
     ASSERT_TRUE(client.write(nodesim::ModeSwitchBlock, nodesim::modeSwitchData(nodesim::NormalMarker)))
         << describe(client.eventsFrom(from));
-    // Back to normal: the line is quiet again (a stray inspected byte would end, 50 ms on, as
-    // a partial reply) and requests are answered cleanly.
+    // Back to normal: the node stopped its stream before it acknowledged, so nothing of it
+    // follows the acknowledgement on the line; requests are answered cleanly, and a stray
+    // inspected byte among them would show as a partial reply or a broken frame.
     from = client.events.size();
-    EXPECT_EQ(client.waitFor(from, Event::NoReply, 4 * nodesim::NodeLink::StreamIntervalMs), nullptr)
-        << describe(client.eventsFrom(from));
     ASSERT_TRUE(client.read(0));
     ASSERT_TRUE(client.read(1));
     EXPECT_EQ(client.eventsFrom(from), (std::vector<Event>{reply(1, 0, 0x0B), reply(1, 1, 0x0B)}))
@@ -150,7 +158,10 @@ class SimFaults : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(SimFaults, EveryNthRequestShowsTheFaultsEvents) {
     SimProcess sim;
     ASSERT_TRUE(sim.start(GetParam().args));
-    DriverClient client(sim.link(), 4800, ztklink::B, 300);
+    // The faulty reply ends with the watchdog; a good one (the simulator at full speed, 200 ms
+    // of silence after garbage) must come well within it.
+    DriverClient client(sim.link(), 4800, ztklink::B,
+                        int(nodesim::SilenceAfterGarbageNs / 1'000'000) + testsupport::scaledMs(300));
     std::vector<Event> expected;
     for (int request = 1; request <= 3; ++request) {
         const std::size_t from = client.events.size();
@@ -162,7 +173,7 @@ TEST_P(SimFaults, EveryNthRequestShowsTheFaultsEvents) {
                         return true;
                 return false;
             },
-            3000))
+            testsupport::scaledMs(3000)))
             << "request " << request;
         if (request == 2) {
             expected.insert(expected.end(), GetParam().faulty.begin(), GetParam().faulty.end());
@@ -185,15 +196,59 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"twice", {"--twice", "2"}, {reply(1, 2, 0x0B), reply(1, 2, 0x0B)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A host slow to read (a loaded machine) still finds the garbage and the reply apart: the
+// silence before the reply starts once the host has read the garbage, not when it was written.
+TEST(SimEndToEnd, GarbageBeforeAReplyWaitsUntilTheHostHasReadIt) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--garbage-before", "1"}));
+    const int fd = ::open(QFile::encodeName(sim.link()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(fd, &t), 0);
+    ::cfmakeraw(&t);
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &t), 0);
+    QByteArray in;
+    QSocketNotifier readable(fd, QSocketNotifier::Read);
+    readable.setEnabled(false);
+    QObject::connect(&readable, &QSocketNotifier::activated, [&] {
+        char buf[64];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) in.append(buf, int(n));
+    });
+
+    const QByteArray request =
+        ztklink::frame::toByteArray(ztklink::frame::blockFrame(1, 0x0B, 2, Data{}));
+    ASSERT_EQ(::write(fd, request.constData(), request.size()), request.size());
+    // Not read for twice the silence: written back to back on the simulator's clock, garbage
+    // and reply would both be waiting now.
+    const qint64 silenceMs = nodesim::SilenceAfterGarbageNs / 1'000'000;
+    testsupport::waitUntil([] { return false; }, int(2 * silenceMs));
+    readable.setEnabled(true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !in.isEmpty(); }, testsupport::scaledMs(2000)));
+    QElapsedTimer sinceRead;
+    sinceRead.start();
+    EXPECT_GT(in.size(), 0);
+    EXPECT_LT(in.size(), ztklink::frame::Size) << "the reply came with the garbage";
+    const qsizetype garbage = in.size();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return in.size() >= garbage + ztklink::frame::Size; },
+                                       testsupport::scaledMs(5000)));
+    EXPECT_GE(sinceRead.elapsed(), silenceMs - 5);
+    EXPECT_TRUE(ztklink::frame::isValid(ztklink::frame::fromByteArray(in.mid(garbage))));
+    ::close(fd);
+}
+
 TEST(SimEndToEnd, ALateReplyComesAfterTheWatchdog) {
     SimProcess sim;
-    ASSERT_TRUE(sim.start({"--late", "1", "--late-ms", "400"}));
-    DriverClient client(sim.link(), 4800, ztklink::B, 250);
+    // The watchdog must expire before the reply comes: the reply is held the watchdog's time
+    // and a margin for this process being late to handle the expiry (a few milliseconds quiet).
+    constexpr int WatchdogMs = 250;
+    const int lateMs = WatchdogMs + testsupport::scaledMs(150);
+    ASSERT_TRUE(sim.start({"--late", "1", "--late-ms", QString::number(lateMs)}));
+    DriverClient client(sim.link(), 4800, ztklink::B, WatchdogMs);
     const qint64 sent = client.nowNs();
     ASSERT_TRUE(client.control().RecibirPLC(1, 2));
-    const Event* late = client.waitFor(0, Event::Reply, 2000);
+    const Event* late = client.waitFor(0, Event::Reply, lateMs + testsupport::scaledMs(2000));
     ASSERT_NE(late, nullptr) << describe(client.events);
-    EXPECT_GE(late->atNs - sent, 400'000'000);
+    EXPECT_GE(late->atNs - sent, qint64(lateMs) * 1'000'000);
     EXPECT_EQ(client.eventsFrom(0), (std::vector<Event>{watchdog(), reply(1, 2, 0x0B)}))
         << describe(client.events);
 }
@@ -239,7 +294,9 @@ TEST_P(SimPace, RoundTripTakesTwoFrameTimes) {
     std::printf("[ pace     ] %s: read round trip %.2f ms (min %.2f, max %.2f; line time %.2f ms)\n",
                 c.name, medianMs, trips.front() / 1e6, trips.back() / 1e6, c.expectedMs);
     EXPECT_GE(medianMs, c.expectedMs - 1.0);
-    EXPECT_LE(medianMs, c.expectedMs + 50.0);
+    // Beyond the line time: the simulator's timer and both processes' turns, a few
+    // milliseconds quiet; the median leaves single stalls out.
+    EXPECT_LE(medianMs, c.expectedMs + testsupport::scaledMs(50));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SimPace,
@@ -255,7 +312,7 @@ TEST(SimEndToEnd, AnalogReadingsMove) {
     for (int i = 0; i < 2; ++i) {
         const std::size_t from = client.events.size();
         ASSERT_TRUE(client.control().LecturaAnalogica(1));
-        const Event* e = client.waitFor(from, Event::Reply, 2000);
+        const Event* e = client.waitFor(from, Event::Reply, testsupport::scaledMs(2000));
         ASSERT_TRUE(e) << describe(client.events);
         EXPECT_EQ(e->c, 8);
         readings.push_back(client.data());

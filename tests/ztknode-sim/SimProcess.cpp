@@ -3,7 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "TestTime.h"
 #include "Wait.h"
+
+namespace {
+int orDefault(int timeoutMs) { return timeoutMs < 0 ? testsupport::scaledMs(5000) : timeoutMs; }
+}  // namespace
 
 namespace simtest {
 
@@ -28,6 +33,7 @@ void SimProcess::launch(const QStringList& args) {
 }
 
 bool SimProcess::start(const QStringList& args, int timeoutMs) {
+    timeoutMs = orDefault(timeoutMs);
     launch(args);
     const QByteArray ready = "ready " + QFile::encodeName(link_) + "\n";
     const bool ok = testsupport::waitUntil(
@@ -37,6 +43,7 @@ bool SimProcess::start(const QStringList& args, int timeoutMs) {
 }
 
 bool SimProcess::runToEnd(const QStringList& args, int timeoutMs) {
+    timeoutMs = orDefault(timeoutMs);
     launch(args);
     return testsupport::waitUntil([&] { return process_.state() == QProcess::NotRunning; },
                                   timeoutMs);
@@ -44,11 +51,12 @@ bool SimProcess::runToEnd(const QStringList& args, int timeoutMs) {
 
 bool SimProcess::stop(int signal, int timeoutMs) {
     if (process_.state() == QProcess::NotRunning) return true;
+    timeoutMs = orDefault(timeoutMs);
     const auto ended = [&] { return process_.state() == QProcess::NotRunning; };
     if (process_.state() == QProcess::Running) ::kill(static_cast<pid_t>(process_.processId()), signal);
     if (testsupport::waitUntil(ended, timeoutMs)) return true;
     process_.kill();
-    testsupport::waitUntil(ended, 3000);
+    testsupport::waitUntil(ended, orDefault(-1));
     return false;
 }
 

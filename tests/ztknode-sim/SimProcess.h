@@ -25,12 +25,13 @@ public:
     static QStringList loggedFrames(const QString& logFile);
 
     // Starts the simulator on link() with `args` and waits for its "ready" line; false when
-    // it ended or stayed silent instead.
-    bool start(const QStringList& args = {}, int timeoutMs = 5000);
+    // it ended or stayed silent instead. The waits below default to 5 s, scaled for the build
+    // and the load (they only cost anything when the simulator fails).
+    bool start(const QStringList& args = {}, int timeoutMs = -1);
     // Starts it and waits for it to end on its own (a refused command line).
-    bool runToEnd(const QStringList& args, int timeoutMs = 5000);
+    bool runToEnd(const QStringList& args, int timeoutMs = -1);
     // Sends `signal` and waits for the process to end; kills it when it does not.
-    bool stop(int signal = SIGTERM, int timeoutMs = 5000);
+    bool stop(int signal = SIGTERM, int timeoutMs = -1);
     // Kills the process (SIGKILL) and returns at once, without running the event loop: from
     // inside an event handler, as a node that loses its power.
     void kill();

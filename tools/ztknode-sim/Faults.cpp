@@ -52,15 +52,17 @@ std::vector<LineChunk> lineChunks(const ReplyFaults& faults, const ztklink::fram
     const qint64 start = faults.late ? qint64(lateMs) * 1'000'000 : 0;
     std::vector<LineChunk> chunks;
     qint64 at = start;
+    bool afterRead = false;
     if (faults.garbageBefore) {
         chunks.push_back({at, garbage.next()});
-        at += SilenceAfterGarbageNs;
+        at = SilenceAfterGarbageNs;
+        afterRead = true;
     }
     const QByteArray once = applyFault(faults.fault, reply);
     QByteArray bytes = once;
     if (faults.twice) bytes += once;
     if (faults.garbageAfter) bytes += garbage.next();
-    chunks.push_back({at, bytes});
+    chunks.push_back({at, bytes, afterRead});
     return chunks;
 }
 

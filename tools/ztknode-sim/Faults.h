@@ -14,8 +14,8 @@ struct FaultOptions {
     int drop = 0;     // no reply at all
     int corrupt = 0;  // reply with a wrong checksum
     int partial = 0;  // only the first PartialBytes of the reply
-    // Line noise: 1 to 19 bytes of garbage, then a silence of four receive gaps (200 ms), then
-    // the reply.
+    // Line noise: 1 to 19 bytes of garbage, then, once the host has read them, a silence of
+    // four receive gaps (200 ms), then the reply.
     int garbageBefore = 0;
     // Line noise right behind the reply, before the host's next request.
     int garbageAfter = 0;
@@ -27,8 +27,10 @@ struct FaultOptions {
 enum class Fault { None, Drop, Partial, Corrupt };
 
 constexpr int PartialBytes = 12;
-// Silence between garbage and the reply it came before: four times the host's 50 ms receive
-// gap, so that the host drops the garbage before the reply starts even when it is busy.
+// Silence between the host reading garbage and the reply it came before: four times the host's
+// 50 ms receive gap, so that the host drops the garbage before the reply starts even when it is
+// busy. Counted from the read, not the write: a host that is slow to read would otherwise find
+// garbage and reply in one read.
 constexpr qint64 SilenceAfterGarbageNs = 200'000'000;
 
 // What hits one reply.
@@ -67,10 +69,12 @@ private:
     std::uint32_t state_ = 0x2545F491;
 };
 
-// A piece of what the node puts on the line for one reply: `afterNs` after the reply is ready.
+// A piece of what the node puts on the line for one reply: `afterNs` after the reply is ready,
+// or, `afterRead`, `afterNs` after the host has read the piece before it.
 struct LineChunk {
     qint64 afterNs = 0;
     QByteArray bytes;
+    bool afterRead = false;
 };
 
 // Everything one reply puts on the line under `faults`, in order; nothing for a dropped reply.

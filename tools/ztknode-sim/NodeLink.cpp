@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace nodesim {
@@ -32,6 +34,9 @@ NodeLink::NodeLink(int fd, Node& node, const Options& options, FrameLog* log, QO
     connect(&gap_, &QTimer::timeout, this, &NodeLink::onGap);
     connect(&send_, &PreciseAlarm::fired, this, &NodeLink::sendDue);
     connect(&stream_, &QTimer::timeout, this, &NodeLink::onStreamTick);
+    unreadCheck_.setSingleShot(true);
+    unreadCheck_.setInterval(UnreadCheckMs);
+    connect(&unreadCheck_, &QTimer::timeout, this, &NodeLink::sendDue);
 }
 
 void NodeLink::onReadable() {
@@ -72,8 +77,12 @@ void NodeLink::takeFrame(const QByteArray& bytes, qint64 firstByteNs) {
     followMode();
     qint64 ready = std::max(firstByteNs + recvTimeNs_, nowNs()) + qint64(options_.delayMs) * 1'000'000;
     if (wasInspected) ready = std::max(ready, lastStreamByteNs_ + QuietBeforeReplyNs);
-    for (const LineChunk& chunk : lineChunks(faults_.next(), *reply, options_.faults.lateMs, garbage_))
-        queueOnLine(chunk.bytes, ready + chunk.afterNs);
+    for (const LineChunk& chunk : lineChunks(faults_.next(), *reply, options_.faults.lateMs, garbage_)) {
+        if (chunk.afterRead && unreadFd_ >= 0)
+            queueAfterRead(chunk.bytes, chunk.afterNs);
+        else
+            queueOnLine(chunk.bytes, ready + chunk.afterNs);
+    }
 }
 
 void NodeLink::followMode() {
@@ -96,8 +105,35 @@ void NodeLink::queueOnLine(const QByteArray& bytes, qint64 readyNs) {
     sendDue();
 }
 
+void NodeLink::queueAfterRead(const QByteArray& bytes, qint64 afterReadNs) {
+    pending_.push_back({0, bytes, true, afterReadNs});
+    sendDue();
+}
+
+int NodeLink::unreadBytes() const {
+    int unread = 0;
+    return ::ioctl(unreadFd_, TIOCINQ, &unread) == 0 ? unread : 0;
+}
+
 void NodeLink::sendDue() {
-    while (!pending_.empty() && pending_.front().dueNs <= nowNs()) {
+    if (!pending_.empty() && pending_.front().afterRead) {
+        Pending& next = pending_.front();
+        // Its time starts once the host has read what went before it.
+        if (next.waitingSinceNs < 0) next.waitingSinceNs = nowNs();
+        const qint64 waited = nowNs() - next.waitingSinceNs;
+        const bool unread = unreadBytes() > 0;
+        next.sawUnread = next.sawUnread || unread;
+        const bool read = next.sawUnread ? !unread : waited >= ReadUnseenNs;
+        if (!read && waited < MaxWaitForReadNs) {
+            unreadCheck_.start();
+            return;
+        }
+        next.afterRead = false;
+        // Handed over whole once it has fully arrived, as queueOnLine does.
+        next.dueNs = nowNs() + next.afterReadNs + charTimeNs_ * next.bytes.size();
+        lineFreeNs_ = std::max(lineFreeNs_, next.dueNs);
+    }
+    while (!pending_.empty() && !pending_.front().afterRead && pending_.front().dueNs <= nowNs()) {
         const QByteArray bytes = pending_.front().bytes;
         pending_.pop_front();
         // Logged before it goes out: whoever reads the reply finds it in the log already.
@@ -110,6 +146,11 @@ void NodeLink::sendDue() {
 void NodeLink::armSendTimer() {
     if (pending_.empty()) {
         send_.cancel();
+        return;
+    }
+    if (pending_.front().afterRead) {
+        send_.cancel();
+        sendDue();  // what went before it is out: look at the host's reading now
         return;
     }
     send_.setDeadline(startNs_ + pending_.front().dueNs);

@@ -25,6 +25,20 @@ class NodeLink : public QObject {
 public:
     // `fd` must be non-blocking; it stays owned by the caller. `log` may be null.
     NodeLink(int fd, Node& node, const Options& options, FrameLog* log, QObject* parent = nullptr);
+    // A handle whose input queue holds what went out on `fd` and the host has not read yet
+    // (the pseudo-terminal's slave side): bytes that must wait until the host has read what
+    // went before them wait on it. Without one, they wait only their time.
+    void setUnreadFd(int fd) { unreadFd_ = fd; }
+
+    // How often the host's reading is looked at while bytes wait for it, and for how long at
+    // most: a host that stopped reading (closed the device) does not hold the line forever.
+    static constexpr int UnreadCheckMs = 2;
+    static constexpr qint64 MaxWaitForReadNs = 2'000'000'000;
+    // The kernel hands bytes written on the master side to the slave's queue a moment later,
+    // so an empty queue right after the write may mean "not there yet": it counts as read only
+    // once the bytes were seen waiting, or when they were never seen for this long (a host that
+    // read them at once).
+    static constexpr qint64 ReadUnseenNs = 20'000'000;
 
     // Silence that ends a partial request (its bytes are dropped).
     static constexpr qint64 GapNs = 50'000'000;
@@ -38,6 +52,11 @@ private:
     struct Pending {
         qint64 dueNs;
         QByteArray bytes;
+        // Waits for the host to have read everything before it, then `afterReadNs` more.
+        bool afterRead = false;
+        qint64 afterReadNs = 0;
+        qint64 waitingSinceNs = -1;  // when it began to wait for the host's reading
+        bool sawUnread = false;      // what went before it was seen waiting for the host
     };
 
     qint64 nowNs() const { return PreciseAlarm::monotonicNowNs() - startNs_; }
@@ -46,6 +65,8 @@ private:
     void onGap();
     void takeFrame(const QByteArray& bytes, qint64 firstByteNs);
     void queueOnLine(const QByteArray& bytes, qint64 readyNs);
+    void queueAfterRead(const QByteArray& bytes, qint64 afterReadNs);
+    int unreadBytes() const;
     void armSendTimer();
     void sendDue();
     void onStreamTick();
@@ -62,6 +83,8 @@ private:
     QTimer gap_;
     PreciseAlarm send_;
     QTimer stream_;
+    QTimer unreadCheck_;
+    int unreadFd_ = -1;
     qint64 recvTimeNs_ = 0;  // a request's own time on the line, with --pace
     qint64 charTimeNs_ = 0;  // one character's time on the line, with --pace
     Garbage garbage_;

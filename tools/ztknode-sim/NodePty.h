@@ -16,6 +16,9 @@ public:
 
     bool open(QString* error);
     int masterFd() const { return master_; }  // non-blocking
+    // The simulator's own handle on the slave side: its input queue holds what was written on
+    // the master side and the client has not read yet.
+    int slaveFd() const { return slave_; }
     QString slavePath() const { return slavePath_; }
     // The slave side through this process's own handle on it ("/proc/PID/fd/N"): what the
     // link points at. It opens the terminal while the simulator lives and nothing once it is

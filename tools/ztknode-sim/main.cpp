@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     nodesim::Node node(options.identity);
     for (int offset : options.flips) node.flipAfterWrites(offset);
     nodesim::NodeLink link(pty.masterFd(), node, options, log.isOpen() ? &log : nullptr);
+    link.setUnreadFd(pty.slaveFd());
 
     QSocketNotifier quit(quitPipe[1], QSocketNotifier::Read);
     QObject::connect(&quit, &QSocketNotifier::activated, &app, [&] {
