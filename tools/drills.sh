@@ -23,14 +23,11 @@ fi
 # time and jobs), so four per core keep the cores busy without a queue. Memory caps it too: a
 # case with its simulators and brisa-cli needs at most about 150 MB resident, 600 MB in the
 # sanitizer build (measured: about half that); half of what is free is given to the drills.
+source "$here/tools/scripts/jobs.sh"
 cores=$(nproc)
 if grep -q '^BRISA_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then case_mb=600; else case_mb=150; fi
-free_mb=$(($(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo) / 1024))
-jobs=$((cores * 4))
-by_memory=$((free_mb / 2 / case_mb))
-[ "$by_memory" -lt "$jobs" ] && jobs=$by_memory
+jobs=$(brisa_jobs 4 "$case_mb")
 jobs=${BRISA_DRILL_JOBS:-$jobs}
-[ "$jobs" -lt 1 ] && jobs=1
 export BRISA_TEST_JOBS=$jobs
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 mkdir -p "$build/drill-logs"
@@ -75,7 +72,9 @@ run_case() {
     local log asan=${ASAN_OPTIONS:-}
     log=$(log_of "$1")
     [ -n "$2" ] && asan="${asan:+$asan:}$2"
-    ASAN_OPTIONS="$asan" "$program" --gtest_filter="$1" > "$log" 2>&1
+    # The processor time and the largest resident set of the case's processes, for the summary.
+    ASAN_OPTIONS="$asan" /usr/bin/time -o "$log.usage" -f '%U %S %M' \
+        "$program" --gtest_filter="$1" > "$log" 2>&1
     echo $? > "$log.status"
 }
 
@@ -135,9 +134,10 @@ done
 
 wall=$(($(date +%s) - started))
 # Processor time of every case (user and system, with their children), against what `jobs`
-# cases side by side could have had: how busy a case keeps a core.
-cpu=$(times | awk 'NR == 2 { n = split($1 " " $2, t, " "); s = 0
-    for (i = 1; i <= n; i++) { split(t[i], p, "m"); s += p[1] * 60 + p[2] } printf "%d", s }')
+# cases side by side could have had: how busy a case keeps a core. And the largest resident set
+# of one process of any case (the drills program, a simulator or brisa-cli).
+read -r cpu peak_mb < <(cat "$logs"/*.usage 2>/dev/null |
+    awk 'NF == 3 { s += $1 + $2; if ($3 > m) m = $3 } END { printf "%d %d\n", s, m / 1024 }')
 # The timed cases' margin: the largest share of its bound a case used.
 closest=$(grep -h '^  timing:' "$logs"/*.log 2>/dev/null |
     sed -E 's/.* ([0-9]+) ms.*bound ([0-9]+).*/\1 \2/' |
@@ -145,6 +145,7 @@ closest=$(grep -h '^  timing:' "$logs"/*.log 2>/dev/null |
          END { if (NR) printf "; the closest timed case took %d ms of its %d ms bound", a, b }')
 echo
 echo "drills run: $run, passed: $passed ($wall s, $jobs at a time on $cores cores; processor time" \
-     "$cpu s, $((wall > 0 ? cpu * 100 / (wall * jobs) : 0))% of a core per case$closest; logs in $logs)"
+     "$cpu s, $((wall > 0 ? cpu * 100 / (wall * jobs) : 0))% of a core per case; largest process" \
+     "$peak_mb MB$closest; logs in $logs)"
 for f in "${failed[@]}"; do echo "failed: $f"; done
 [ "$passed" -eq "$run" ]

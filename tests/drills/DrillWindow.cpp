@@ -76,7 +76,12 @@ ProgrammingRun DrillWindow::program(int timeoutMs) {
                                   run.endedMs = clock.elapsed();
                                   loop.quit();
                               });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    // A timer of this call's own: a QTimer::singleShot would live on for its whole time after
+    // the run ended, and a thousand runs in a row would keep hundreds of them.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
     clock.start();
     a.form.cmdProgramar.press();
     if (a.exchange.running()) loop.exec();

@@ -42,8 +42,9 @@ qint64 heapInUse() {
 }
 
 // Heap growth from the tenth programming to the last that is no leak: lazily made caches of
-// Qt and of the allocator. Measured: a few kilobytes. A leak of one frame's bytes per block
-// would be 2.7 MB over the runs, of one small object per programming about 50 kB.
+// Qt. Measured: none (the same bytes in use after the 50th and the 100th). A leak of one
+// frame's bytes per block would be 2.7 MB over the runs, of one small object per programming
+// about 50 kB.
 constexpr qint64 HeapSlackBytes = 32 * 1024;
 
 // The descriptors this process holds, each with what it stands for.

@@ -1,6 +1,7 @@
 #include "TestTime.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <algorithm>
 #include <cmath>
 #include <sched.h>
@@ -17,15 +18,28 @@ int cores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The one-minute load average, 0 when it cannot be read.
+double machineLoad() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return 0.0;
+    bool ok = false;
+    const double load = f.readLine().split(' ').value(0).toDouble(&ok);
+    return ok ? load : 0.0;
+}
+
 }  // namespace
 
 double buildFactor() { return BRISA_TEST_BUILD_FACTOR; }
 
 double loadFactor() {
-    bool ok = false;
-    const int jobs = qEnvironmentVariableIntValue("BRISA_TEST_JOBS", &ok);
-    if (!ok || jobs < 1) return 1.0;
-    return std::max(1.0, double(jobs) / cores());
+    // Read once: every bound of one test process scales alike.
+    static const double factor = [] {
+        bool ok = false;
+        const int jobs = qEnvironmentVariableIntValue("BRISA_TEST_JOBS", &ok);
+        const double sharing = std::max(ok ? double(jobs) : 1.0, machineLoad());
+        return std::max(1.0, sharing / cores());
+    }();
+    return factor;
 }
 
 double slowdown() { return buildFactor() * loadFactor(); }

@@ -11,9 +11,10 @@ namespace testsupport {
 // bench/slowdown.sh and fixed in tests/support/CMakeLists.txt (1 for the regular build).
 double buildFactor();
 
-// How many test processes share each core: BRISA_TEST_JOBS (set by the runner that starts
-// them side by side: test.sh for ctest, tools/drills.sh for the drills) over the cores this
-// process may run on; never below 1.
+// How many processes share each core of the ones this process may run on: the test processes
+// run side by side (BRISA_TEST_JOBS, set by the runner that starts them: test.sh for ctest,
+// tools/drills.sh for the drills) or the machine's load when this process started (the
+// one-minute load average: another build, say), whichever is more; never below 1.
 double loadFactor();
 
 // buildFactor() * loadFactor().

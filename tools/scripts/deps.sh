@@ -8,6 +8,7 @@ BRISA_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-serialport-dev libgl-dev qt6-translations-l10n
     dpkg-dev lintian
+    time  # /usr/bin/time: what each drill case used (tools/drills.sh)
 )
 
 # Only for the fuzz targets (`./test.sh --sanitize`, tools/fuzz.sh): clang and its libFuzzer.
@@ -25,7 +26,7 @@ brisa_install_deps() {
         echo "Installing: ${missing[*]}"
         local sudo=""
         [ "$(id -u)" -eq 0 ] || sudo="sudo"
-        $sudo apt-get update -qq
+        $sudo apt-get update -qq &&
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
     fi
 }
@@ -34,8 +35,8 @@ brisa_install_deps() {
 brisa_build() {
     local dir="${1:-build}"
     (($#)) && shift
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-    cmake --build "$dir"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" &&
+        cmake --build "$dir"
 }
 
 # brisa_build_fuzz [FOLDER]: configures and builds the fuzz targets with clang into FOLDER
@@ -43,6 +44,6 @@ brisa_build() {
 brisa_build_fuzz() {
     local dir="${1:-build-fuzz}"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_COMPILER=clang++ -DBRISA_FUZZ=ON
-    cmake --build "$dir"
+        -DCMAKE_CXX_COMPILER=clang++ -DBRISA_FUZZ=ON &&
+        cmake --build "$dir"
 }

@@ -3,7 +3,9 @@
 # coverage and the crashes found.
 #   fuzz-target.sh PROGRAM SECONDS SEED_FOLDER WORK_FOLDER
 # The seed corpus (tests/fuzz/<target>/) is only read; what the run adds goes into
-# WORK_FOLDER/corpus, and a crash into WORK_FOLDER/crashes/ (crash-<sha1>, leak-..., timeout-...),
+# WORK_FOLDER/corpus, emptied at the start so that every run starts from the seeds alone (the
+# previous run's additions stay in WORK_FOLDER/corpus.previous, to be merged into the seeds by
+# hand), and a crash into WORK_FOLDER/crashes/ (crash-<sha1>, leak-..., timeout-...),
 # to be added to the seed corpus as a regression input once its fault is fixed. The target's
 # own libFuzzer options are in SEED_FOLDER.options. The whole output is in WORK_FOLDER/run.log.
 # Exit status 1 when the run found a crash.
@@ -12,6 +14,8 @@ program=$1 seconds=$2 seeds=$3 work=$4
 name=$(basename "$program")
 name=${name#fuzz_}
 here=$(cd "$(dirname "$0")/../.." && pwd)
+rm -rf "$work/corpus.previous"
+[ -d "$work/corpus" ] && mv "$work/corpus" "$work/corpus.previous"
 mkdir -p "$work/corpus" "$work/crashes"
 log="$work/run.log"
 options=()
@@ -25,6 +29,7 @@ fi
 
 found() { find "$work/crashes" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l; }
 before=$(found)
+: > "$log.start"
 ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
 LSAN_OPTIONS="suppressions=$here/tests/sanitizer/lsan.supp:print_suppressions=0" \
@@ -35,8 +40,13 @@ status=$?
 execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -n 1 | awk '{print $2}')
 cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -n 1 | awk '{print $2}')
 crashes=$(($(found) - before))
-printf '%-16s %10s executions   coverage %6s   crashes %d\n' "$name" "${execs:-?}" "${cov:-?}" "$crashes"
+# The run's random seed: `-seed=N` with the same corpus repeats it.
+seed=$(grep -oE 'INFO: Seed: [0-9]+' "$log" | head -n 1 | awk '{print $3}')
+printf '%-16s %10s executions   coverage %6s   crashes %d   seed %s\n' "$name" "${execs:-?}" \
+    "${cov:-?}" "$crashes" "${seed:-?}"
 if [ "$status" -ne 0 ] || [ "$crashes" -gt 0 ]; then
+    echo "---- seed ${seed:-?}; the crash inputs:"
+    find "$work/crashes" -maxdepth 1 -newer "$log.start" -type f 2>/dev/null
     echo "---- the end of $log:"
     tail -n 60 "$log"
     exit 1
