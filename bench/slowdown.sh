@@ -63,5 +63,5 @@ for b in "$fast" "$slow"; do
 done
 for what in start compile program; do
     awk -v w="$what" -v s="${cpu[$slow,$what]}" -v f="${cpu[$fast,$what]}" \
-        'BEGIN { printf "ratio %-8s %.2f\n", w, f > 0 ? s / f : 0 }'
+        'BEGIN { printf "ratio %-8s %.2f\n", w, (f > 0 ? s / f : 0) }'
 done
