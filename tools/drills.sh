@@ -4,8 +4,8 @@
 # (brisa::App on the real serial port) and in brisa-cli; a row names its cases by a GoogleTest
 # filter and the number of cases it must find. The cases of every row are independent
 # processes, each with simulators of its own, and run side by side: BRISA_DRILL_JOBS at a time,
-# by default as many as the machine holds (see `jobs` below). Each case is told how many run
-# beside it (BRISA_TEST_JOBS), so that its time bounds allow for the load.
+# by default as many as the machine holds (see `jobs` below). Each case is told how many busy
+# links run beside it (BRISA_TEST_JOBS), so that its time bounds allow for the load.
 # At the end: drills run and passed, and one line per drill that failed. Exit status 1 when
 # one failed. The output of every case is in BUILD/drill-logs/<this run>/ (the newest run is
 # also BUILD/drill-logs/latest), so that two runs on one build never mix their logs.
@@ -28,7 +28,11 @@ cores=$(nproc)
 if grep -q '^BRISA_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then case_mb=600; else case_mb=150; fi
 jobs=$(brisa_jobs 4 "$case_mb")
 jobs=${BRISA_DRILL_JOBS:-$jobs}
-export BRISA_TEST_JOBS=$jobs
+# What a case's time bounds scale by: the processes that compete for the cores. A fault case
+# runs the window's programming and brisa-cli's side by side, each trading frames with a
+# simulator of its own, so during the frames a case is two busy links, not one (a case of the
+# Ethernet --partial row once took 3140 ms against a bound of 3041 counted as one).
+export BRISA_TEST_JOBS=$((jobs * 2))
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 mkdir -p "$build/drill-logs"
 logs=$(mktemp -d "$build/drill-logs/$(date +%Y%m%d-%H%M%S)-XXXX")
