@@ -462,6 +462,8 @@ struct UsageCase {
 
 class BadUsage : public ::testing::TestWithParam<UsageCase> {};
 
+// A usage error is one Spanish line and where the usage is, never the whole usage text or
+// Qt's English; a failure is its one line.
 TEST_P(BadUsage, IsRefusedWithAClearMessageAndNothingWritten) {
     QTemporaryDir dir;
     const QString copy = dir.filePath("serial.nod");
@@ -471,10 +473,21 @@ TEST_P(BadUsage, IsRefusedWithAClearMessageAndNothingWritten) {
     args.replaceInStrings("FILE", copy);
     args.replaceInStrings("MISSING", dir.filePath("no-existe.nod"));
     args.replaceInStrings("FOLDER", dir.path());
+    const QString message = GetParam().message;
 
     const CliRun r = brisaCli(args);
     EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(GetParam().message)) << r.err.toStdString();
+    const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().startsWith("brisa-cli: ")) << r.err.toStdString();
+    EXPECT_TRUE(lines.first().contains(message)) << r.err.toStdString();
+    if (GetParam().exitCode == 2)
+        EXPECT_EQ(lines.mid(1), QStringList{"Pruebe \"brisa-cli --help\" para ver las órdenes y sus opciones."})
+            << r.err.toStdString();
+    else
+        EXPECT_EQ(lines.size(), 1) << r.err.toStdString();
+    for (const char* english : {"Unknown", "Missing", "Unexpected", "option", "Usage"})
+        EXPECT_FALSE(r.err.contains(QLatin1String(english))) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"serial.nod"});
     EXPECT_FALSE(QFile::exists(settings));
@@ -483,11 +496,16 @@ TEST_P(BadUsage, IsRefusedWithAClearMessageAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadUsage,
     ::testing::Values(
-        UsageCase{"NoArguments", {}, 2, "Uso:"},
-        UsageCase{"UnknownSubcommand", {"burn", "FILE"}, 2, "Orden desconocida"},
-        UsageCase{"UnknownOption", {"image", "FILE", "--fast"}, 2, "fast"},
-        UsageCase{"OptionOfAnotherSubcommand", {"compile", "FILE", "--node", "eth"}, 2, "node"},
+        UsageCase{"NoArguments", {}, 2, "Falta la orden: compile, image, program, readback, query, mode, inspect."},
+        UsageCase{"UnknownSubcommand", {"burn", "FILE"}, 2, "Orden desconocida: \"burn\"."},
+        UsageCase{"UnknownOption", {"image", "FILE", "--fast"}, 2, "Opción desconocida: --fast."},
+        UsageCase{"UnknownShortOptions", {"image", "FILE", "-qz"}, 2, "Opciones desconocidas: -q, -z."},
+        UsageCase{"OptionOfAnotherSubcommand", {"compile", "FILE", "--node", "eth"}, 2,
+                  "La orden compile no admite --node."},
+        UsageCase{"OptionWithoutItsValue", {"program", "FILE", "--port"}, 2, "Falta el valor de --port."},
+        UsageCase{"ValueForASwitch", {"compile", "FILE", "--json=sí"}, 2, "--json no lleva valor."},
         UsageCase{"NoFile", {"image"}, 2, "Falta el archivo"},
+        UsageCase{"TwoFiles", {"image", "FILE", "FILE"}, 2, "Sobran argumentos"},
         UsageCase{"MissingFile", {"compile", "MISSING"}, 1, "No existe el archivo"},
         UsageCase{"FolderForFile", {"image", "FOLDER"}, 1, "No se puede leer el archivo"},
         UsageCase{"BadNode", {"image", "FILE", "--node", "485"}, 2, "Tipo de nodo no válido"},
@@ -521,5 +539,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ReadBackFromAPortThatDoesNotExist", {"readback", "--port", "FOLDER/ttyNADA"},
                   1, "Error BL 100: No existe el puerto"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Asked for, the usage goes to stdout, also after a subcommand.
+TEST(BrisaCli, HelpIsTheUsageOnStdout) {
+    for (const QStringList& args : {QStringList{"--help"}, QStringList{"-h"},
+                                    QStringList{"program", "--port", "1", "--help"}}) {
+        const CliRun r = brisaCli(args);
+        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.startsWith("Uso:\n  brisa-cli compile")) << r.out.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+}
 
 }  // namespace

@@ -33,6 +33,7 @@ void print(const QString& text) {
 }
 
 int fail(const Failure& f) {
+    if (f.exitCode == 2) return usageError(f.message);
     printError(f.message);
     return f.exitCode;
 }
