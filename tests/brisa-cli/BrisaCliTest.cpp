@@ -463,7 +463,7 @@ struct UsageCase {
 class BadUsage : public ::testing::TestWithParam<UsageCase> {};
 
 // A usage error is one Spanish line and where the usage is, never the whole usage text or
-// Qt's English; a failure is its one line.
+// Qt's English; a failure is its one line. A device given directly is named as given.
 TEST_P(BadUsage, IsRefusedWithAClearMessageAndNothingWritten) {
     QTemporaryDir dir;
     const QString copy = dir.filePath("serial.nod");
@@ -473,7 +473,8 @@ TEST_P(BadUsage, IsRefusedWithAClearMessageAndNothingWritten) {
     args.replaceInStrings("FILE", copy);
     args.replaceInStrings("MISSING", dir.filePath("no-existe.nod"));
     args.replaceInStrings("FOLDER", dir.path());
-    const QString message = GetParam().message;
+    QString message = GetParam().message;
+    message.replace("FOLDER", dir.path());
 
     const CliRun r = brisaCli(args);
     EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err.toStdString();
@@ -488,6 +489,7 @@ TEST_P(BadUsage, IsRefusedWithAClearMessageAndNothingWritten) {
         EXPECT_EQ(lines.size(), 1) << r.err.toStdString();
     for (const char* english : {"Unknown", "Missing", "Unexpected", "option", "Usage"})
         EXPECT_FALSE(r.err.contains(QLatin1String(english))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("(dispositivo ")) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"serial.nod"});
     EXPECT_FALSE(QFile::exists(settings));
@@ -516,12 +518,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NegativeTcpPort", {"image", "FILE", "--tcp-port", "-1"}, 2, "Puerto TCP"},
         UsageCase{"NoPort", {"program", "FILE"}, 2, "Falta --port"},
         UsageCase{"BadPort", {"program", "FILE", "--port", "COM99"}, 2, "Puerto no válido"},
+        UsageCase{"PortTheDriverDoesNotTake", {"program", "FILE", "--port", "12"}, 2,
+                  "El puerto COM12 no se puede usar: el enlace solo acepta COM1 a COM8."},
         UsageCase{"BadBaud", {"program", "FILE", "--port", "/dev/null", "--baud", "300"}, 2,
                   "Velocidad no válida"},
         UsageCase{"BadPlcPort", {"program", "FILE", "--port", "/dev/null", "--plc-port", "C"}, 2,
                   "Puerto del PLC"},
         UsageCase{"PortThatDoesNotExist", {"program", "FILE", "--port", "FOLDER/ttyNADA"}, 1,
-                  "Error BL 005: No existe el puerto"},
+                  "No existe el puerto FOLDER/ttyNADA."},
         UsageCase{"VerifyANodeWithoutReadBack",
                   {"program", "FILE", "--node", "eth", "--port", "/dev/null", "--verify"}, 2,
                   "--verify"},
@@ -537,7 +541,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ReadBackSaveWithoutName", {"readback", "--port", "/dev/null", "--save="}, 2,
                   "--save"},
         UsageCase{"ReadBackFromAPortThatDoesNotExist", {"readback", "--port", "FOLDER/ttyNADA"},
-                  1, "Error BL 100: No existe el puerto"}),
+                  1, "No existe el puerto FOLDER/ttyNADA."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Asked for, the usage goes to stdout, also after a subcommand.
@@ -547,6 +551,7 @@ TEST(BrisaCli, HelpIsTheUsageOnStdout) {
         const CliRun r = brisaCli(args);
         EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString();
         EXPECT_TRUE(r.out.startsWith("Uso:\n  brisa-cli compile")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("(de 1 a 8)")) << r.out.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }
 }
