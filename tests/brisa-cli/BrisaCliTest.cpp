@@ -62,7 +62,11 @@ TEST(BrisaCli, CompilePrintsTheScanListAndTheReport) {
     const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
     EXPECT_EQ(o.value("scan").toArray().size(), 8);
     EXPECT_EQ(o.value("scan").toArray().first().toString(), QStringLiteral("005"));
-    EXPECT_TRUE(o.value("report").toString().startsWith("Recorrido total bloques: 8\r\n"));
+    // The report's lines as the text output has them: no CR for a script to strip.
+    EXPECT_EQ(o.value("report").toString(), QStringLiteral("Recorrido total bloques: 8\n"
+                                                           "Tiempo estimado de scan: 0.8 seg.\n"
+                                                           "Bloques con prioridad: 1\n"));
+    EXPECT_FALSE(json.out.contains("\\r")) << json.out.toStdString();
 }
 
 TEST(BrisaCli, ImagePrintsEveryBlockInSendingOrder) {

@@ -32,6 +32,31 @@ void print(const QString& text) {
     std::fflush(stdout);
 }
 
+// The window's texts break lines with CR LF; a script reading JSON gets "\n" only.
+QJsonValue withNewlines(const QJsonValue& v) {
+    if (v.isString()) {
+        QString text = v.toString();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return text;
+    }
+    if (v.isArray()) {
+        QJsonArray a;
+        for (const QJsonValue& e : v.toArray()) a.append(withNewlines(e));
+        return a;
+    }
+    if (v.isObject()) {
+        QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) *it = withNewlines(*it);
+        return o;
+    }
+    return v;
+}
+
+void printJson(const QJsonObject& o) {
+    print(QString::fromUtf8(QJsonDocument(withNewlines(o).toObject()).toJson(QJsonDocument::Compact)) +
+          QLatin1Char('\n'));
+}
+
 int fail(const Failure& f) {
     if (f.exitCode == 2) return usageError(f.message);
     printError(f.message);
@@ -119,10 +144,8 @@ int runCompile(const QCommandLineParser& p) {
     const QStringList scan = app.form.lstCompilado.items();
     const QString report = app.form.lbCompilado.caption();
     if (p.isSet(QStringLiteral("json"))) {
-        const QJsonObject o{{QStringLiteral("scan"), QJsonArray::fromStringList(scan)},
-                            {QStringLiteral("report"), report}};
-        print(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) +
-              QLatin1Char('\n'));
+        printJson({{QStringLiteral("scan"), QJsonArray::fromStringList(scan)},
+                   {QStringLiteral("report"), report}});
     } else {
         QString text = scan.join(QLatin1Char(' ')) + QLatin1Char('\n');
         QString lines = report;
@@ -286,7 +309,7 @@ void printLabels(bool json, const Fields& fields, const std::optional<QStringLis
             o.insert(field.label->objectName().remove(QLatin1Char('(')).remove(QLatin1Char(')')),
                      field.label->caption());
         if (blocks) o.insert(QStringLiteral("bloques"), QJsonArray::fromStringList(*blocks));
-        print(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+        printJson(o);
         return;
     }
     QString text;
@@ -430,10 +453,7 @@ int runInspect(const QCommandLineParser& p) {
 
     const QStringList blocks = app.form.lstInspec.items();
     if (p.isSet(QStringLiteral("json")))
-        print(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("bloques"),
-                                                           QJsonArray::fromStringList(blocks)}})
-                                    .toJson(QJsonDocument::Compact)) +
-              QLatin1Char('\n'));
+        printJson({{QStringLiteral("bloques"), QJsonArray::fromStringList(blocks)}});
     else
         print(blocks.isEmpty() ? QString() : blocks.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     if (p.isSet(QStringLiteral("nod"))) {
