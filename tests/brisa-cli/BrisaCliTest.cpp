@@ -319,6 +319,28 @@ TEST_F(ProgramCli, QueryShowsWhatWasProgrammed) {
     EXPECT_EQ(o.value("lbBlPri1").toString(), "5 (80 - 95)");
 }
 
+// Silence may mean an inspected node, except when the mode switch itself goes unanswered.
+TEST_F(ProgramCli, NoAnswerSuggestsInspectionModeUnlessSwitchingModes) {
+    ASSERT_TRUE(startSim({"--drop", "1"}));
+    const struct {
+        QStringList args;
+        bool suggestsInspection;
+    } cases[] = {
+        {{"query", "--port", sim.link()}, true},
+        {{"readback", "--port", sim.link()}, true},
+        {{"mode", "normal", "--port", sim.link()}, false},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = brisaCli(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("el nodo no respondió a tiempo (¿está conectado y en \"Modo prog\"?"))
+            << r.err.toStdString();
+        EXPECT_EQ(r.err.contains("si el nodo está en modo inspección, vuélvalo a modo normal"),
+                  c.suggestsInspection)
+            << r.err.toStdString();
+    }
+}
+
 TEST_F(ProgramCli, AQueryWhoseSecondBlockGetsNoAnswerNamesIt) {
     ASSERT_TRUE(startSim({"--drop", "2"}));
     const CliRun r = brisaCli({"query", "--port", sim.link()});
@@ -344,8 +366,11 @@ TEST_F(ProgramCli, InspectionCapturesTheScanListOfTheNode) {
     const CliRun compiled = brisaCli({"compile", nod});
     EXPECT_TRUE(compiled.out.startsWith("005 010 011 012 020 021\n")) << compiled.out.toStdString();
 
-    // An inspected node answers nothing but the switch.
-    EXPECT_EQ(brisaCli({"query", "--port", sim.link()}).exitCode, 1);
+    // An inspected node answers nothing but the switch; the failure says so.
+    const CliRun inspected = brisaCli({"query", "--port", sim.link()});
+    EXPECT_EQ(inspected.exitCode, 1);
+    EXPECT_TRUE(inspected.err.contains("si el nodo está en modo inspección, vuélvalo a modo normal"))
+        << inspected.err.toStdString();
     const CliRun normal = brisaCli({"mode", "normal", "--port", sim.link()});
     EXPECT_EQ(normal.exitCode, 0) << normal.err.toStdString();
     EXPECT_EQ(normal.out, QStringLiteral("Nodo en modo normal\n"));

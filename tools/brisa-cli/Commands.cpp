@@ -246,12 +246,19 @@ std::optional<Failure> applyLink(brisa::App& app, const LinkChoices& link) {
 }
 
 // What a link failure means, from the window's status line: while an exchange runs, every
-// failure names the block just sent and what went wrong with it ("Error BL 007: ...").
-Failure linkFailure(brisa::App& app, const PortChoice& port) {
+// failure names the block just sent and what went wrong with it ("Error BL 007: ..."). An
+// inspected node answers nothing but the mode switch, so silence also suggests that, unless the
+// switch itself went unanswered.
+Failure linkFailure(brisa::App& app, const PortChoice& port, bool switchingMode) {
     QString text = app.form.lbStatus.caption();
     if (text.isEmpty()) text = app.form.lbProgramado.caption();
-    if (text.endsWith(QStringLiteral("no respondió")))
-        text += QStringLiteral(" a tiempo (¿está conectado y en \"Modo prog\"?)");
+    if (text.endsWith(QStringLiteral("no respondió"))) {
+        text += QStringLiteral(" a tiempo (¿está conectado y en \"Modo prog\"?");
+        if (!switchingMode)
+            text += QStringLiteral("; si el nodo está en modo inspección, vuélvalo a modo normal: "
+                                   "brisa-cli mode normal");
+        text += QLatin1Char(')');
+    }
     // The driver calls a port by its number and device; a device given directly is known by
     // its name alone, the number being only the driver's slot for it.
     if (port.direct)
@@ -265,7 +272,8 @@ Failure linkFailure(brisa::App& app, const PortChoice& port) {
 // has its watchdog, so the end always comes.
 template <typename Sender, typename Signal>
 std::optional<Failure> runExchange(brisa::App& app, const PortChoice& port, Sender* sender,
-                                   Signal done, const std::function<void()>& start) {
+                                   Signal done, const std::function<void()>& start,
+                                   bool switchingMode = false) {
     bool succeeded = false;
     QEventLoop loop;
     const auto finished = QObject::connect(sender, done, &loop, [&] {
@@ -283,7 +291,7 @@ std::optional<Failure> runExchange(brisa::App& app, const PortChoice& port, Send
     QObject::disconnect(ended);
     if (succeeded) return std::nullopt;
     if (!began) return Failure{1, QStringLiteral("No se pudo iniciar el intercambio con el nodo.")};
-    return linkFailure(app, port);
+    return linkFailure(app, port, switchingMode);
 }
 
 // A configurator without windows on the node's link that the command line names.
@@ -419,7 +427,7 @@ int runMode(const QCommandLineParser& p) {
     brisa::form::CommandButton& button =
         mode == QLatin1String("inspect") ? app.form.cmdNodoInsp : app.form.cmdNodoNorm;
     if (auto f = runExchange(app, linked.link.port, &app.query, &brisa::exchange::NodeQuery::modeSwitched,
-                             [&] { button.press(); }))
+                             [&] { button.press(); }, true))
         return fail(*f);
     print(app.form.lbStatus.caption() + QLatin1Char('\n'));
     return 0;
@@ -449,7 +457,7 @@ int runInspect(const QCommandLineParser& p) {
     app.form.chkInspec.setValue(1);
     if (!failure) loop.exec();
     app.form.chkInspec.setValue(0);
-    if (failure) return fail(linkFailure(app, linked.link.port));
+    if (failure) return fail(linkFailure(app, linked.link.port, false));
 
     const QStringList blocks = app.form.lstInspec.items();
     if (p.isSet(QStringLiteral("json")))
