@@ -48,7 +48,8 @@ QString perUserFolder() {
     const QString user = config.filePath(QStringLiteral("brisa"));
     if (!QFileInfo::exists(user)) {
         QDir().mkpath(config.path());
-        config.mkdir(QStringLiteral("brisa"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        config.mkdir(QStringLiteral("brisa"),
+                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     return user;
 }

@@ -36,7 +36,8 @@ void print(const QString& text) {
 QJsonValue withNewlines(const QJsonValue& v) {
     if (v.isString()) {
         QString text = v.toString();
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
         return text;
     }
     if (v.isArray()) {
@@ -262,7 +263,8 @@ Failure linkFailure(brisa::App& app, const PortChoice& port, bool switchingMode)
     // The driver calls a port by its number and device; a device given directly is known by
     // its name alone, the number being only the driver's slot for it.
     if (port.direct)
-        text.replace(QStringLiteral("COM%1 (dispositivo %2)").arg(port.number).arg(port.device), port.device);
+        text.replace(QStringLiteral("COM%1 (dispositivo %2)").arg(port.number).arg(port.device),
+                     port.device);
     return Failure{1, text + QLatin1Char('.')};
 }
 
@@ -361,7 +363,8 @@ int runProgram(const QCommandLineParser& p) {
     QList<brisa::readback::ByteDifference> differences;
     QObject::connect(&app.verification, &brisa::readback::Verification::verified,
                      [&](const QList<brisa::readback::ByteDifference>& d) { differences = d; });
-    if (auto f = runExchange(app, link.port, &app.verification, &brisa::readback::Verification::verified,
+    if (auto f = runExchange(app, link.port, &app.verification,
+                             &brisa::readback::Verification::verified,
                              [&] { app.form.cmdVerificar.press(); }))
         return fail(*f);
     if (!differences.isEmpty())
@@ -379,7 +382,8 @@ int runReadBack(const QCommandLineParser& p) {
     LinkedApp linked;
     if (auto f = connectLink(p, linked)) return fail(*f);
     brisa::App& app = linked.app;
-    if (auto f = runExchange(app, linked.link.port, &app.readBack, &brisa::readback::DwPrgHandlers::completed,
+    if (auto f = runExchange(app, linked.link.port, &app.readBack,
+                             &brisa::readback::DwPrgHandlers::completed,
                              [&] { app.form.nmRecupProg.choose(); }))
         return fail(*f);
 
@@ -410,7 +414,8 @@ int runQuery(const QCommandLineParser& p) {
     LinkedApp linked;
     if (auto f = connectLink(p, linked)) return fail(*f);
     brisa::App& app = linked.app;
-    if (auto f = runExchange(app, linked.link.port, &app.dispatch, &brisa::exchange::Dispatch::queryCompleted,
+    if (auto f = runExchange(app, linked.link.port, &app.dispatch,
+                             &brisa::exchange::Dispatch::queryCompleted,
                              [&] { app.form.cmdQuery.press(); }))
         return fail(*f);
     printLabels(p.isSet(QStringLiteral("json")), app.form.nodeInfoFields(), std::nullopt);
@@ -426,8 +431,9 @@ int runMode(const QCommandLineParser& p) {
     brisa::App& app = linked.app;
     brisa::form::CommandButton& button =
         mode == QLatin1String("inspect") ? app.form.cmdNodoInsp : app.form.cmdNodoNorm;
-    if (auto f = runExchange(app, linked.link.port, &app.query, &brisa::exchange::NodeQuery::modeSwitched,
-                             [&] { button.press(); }, true))
+    if (auto f = runExchange(app, linked.link.port, &app.query,
+                             &brisa::exchange::NodeQuery::modeSwitched, [&] { button.press(); },
+                             true))
         return fail(*f);
     print(app.form.lbStatus.caption() + QLatin1Char('\n'));
     return 0;

@@ -1,6 +1,6 @@
 // brisa-cli: the configurator's core from the command line, for scripts and tests.
-#include <QCoreApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 
@@ -17,10 +17,11 @@ QList<QCommandLineOption> optionsOf(int groups) {
     };
     QList<QCommandLineOption> options;
     if (groups & NodeOptions)
-        options << value("node", "TIPO") << value("sw", "X.XX") << QCommandLineOption(QStringLiteral("memh"))
-                << value("tcp-port", "N");
+        options << value("node", "TIPO") << value("sw", "X.XX")
+                << QCommandLineOption(QStringLiteral("memh")) << value("tcp-port", "N");
     if (groups & LinkOptions)
-        options << value("port", "P") << value("baud", "N") << value("plc-port", "A|B") << value("trace", "ARCHIVO");
+        options << value("port", "P") << value("baud", "N") << value("plc-port", "A|B")
+                << value("trace", "ARCHIVO");
     if (groups & JsonOption) options << QCommandLineOption(QStringLiteral("json"));
     if (groups & SaveOption) options << value("save", "ARCHIVO");
     if (groups & NodOption) options << value("nod", "ARCHIVO");
@@ -41,7 +42,8 @@ QString refusal(const QCommandLineParser& parser, const brisacli::Subcommand& co
         for (const brisacli::Subcommand& c : brisacli::subcommands()) allGroups |= c.options;
         for (const QCommandLineOption& o : optionsOf(allGroups))
             if (o.names().contains(unknown.first()))
-                return QStringLiteral("La orden %1 no admite --%2.").arg(command.name, unknown.first());
+                return QStringLiteral("La orden %1 no admite --%2.")
+                    .arg(command.name, unknown.first());
     }
     return toolcli::refusalText(parser);
 }
@@ -54,7 +56,8 @@ int main(int argc, char* argv[]) {
     if (args.size() < 2) {
         QStringList names;
         for (const brisacli::Subcommand& c : brisacli::subcommands()) names << c.name;
-        return brisacli::usageError(QStringLiteral("Falta la orden: %1.").arg(names.join(QStringLiteral(", "))));
+        return brisacli::usageError(
+            QStringLiteral("Falta la orden: %1.").arg(names.join(QStringLiteral(", "))));
     }
     const QString name = args.at(1);
     if (asksForHelp(name)) {
@@ -76,7 +79,8 @@ int main(int argc, char* argv[]) {
         if (!parser.parse(args)) return brisacli::usageError(refusal(parser, c));
         const QStringList files = parser.positionalArguments();
         if (!c.takesFile && !files.isEmpty())
-            return brisacli::usageError(QStringLiteral("Sobran argumentos: %1").arg(files.join(QLatin1Char(' '))));
+            return brisacli::usageError(
+                QStringLiteral("Sobran argumentos: %1").arg(files.join(QLatin1Char(' '))));
         if (c.takesFile && files.size() != 1)
             return brisacli::usageError(files.isEmpty()
                                             ? c.missingArgument

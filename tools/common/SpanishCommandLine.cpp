@@ -39,7 +39,8 @@ QString SpanishCommandLine::translate(const char* context, const char* sourceTex
 QString refusalText(const QCommandLineParser& parser) {
     QStringList unknown = parser.unknownOptionNames();
     if (unknown.isEmpty()) return parser.errorText();
-    for (QString& name : unknown) name.prepend(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"));
+    for (QString& name : unknown)
+        name.prepend(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"));
     if (unknown.size() == 1) return QStringLiteral("Opción desconocida: %1.").arg(unknown.first());
     return QStringLiteral("Opciones desconocidas: %1.").arg(unknown.join(QStringLiteral(", ")));
 }
