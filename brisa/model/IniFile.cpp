@@ -18,8 +18,6 @@ namespace {
 
 constexpr char Codec[] = "windows-1252";
 
-// The code page leaves these bytes undefined; the converter passes them on as C1 controls,
-// which would hide damage in a file.
 // Settings and program files hold the e-mail account's password: a new one is readable by its
 // owner only, from the moment it exists (permissions set afterwards would leave an instant in
 // which anybody could open it). A file that exists keeps its permissions, which QSaveFile
@@ -35,6 +33,8 @@ bool openPrivately(QSaveFile& f) {
 #endif
 }
 
+// The code page leaves these bytes undefined; the converter passes them on as C1 controls,
+// which would hide damage in a file.
 bool undefinedInCodePage(char16_t c) {
     return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
 }
