@@ -37,14 +37,29 @@ QString installedData(const QString& exeFolder) {
     return exeFolder;
 }
 
+bool isInstalled(const QString& exeFolder) {
+    return QFileInfo(QDir(exeFolder).filePath(QStringLiteral("../share/brisa"))).isDir();
+}
+
+// The settings and program files hold the e-mail password: the folder made for them is
+// private. A folder that already exists keeps what its owner gave it.
+QString perUserFolder() {
+    const QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    const QString user = config.filePath(QStringLiteral("brisa"));
+    if (!QFileInfo::exists(user)) {
+        QDir().mkpath(config.path());
+        config.mkdir(QStringLiteral("brisa"),
+                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return user;
+}
+
 }  // namespace
 
 AppFolders chooseAppFolders(const QString& exeFolder) {
-    if (canWriteIn(exeFolder)) return {withSeparator(exeFolder), withSeparator(exeFolder), true};
-    const QString user = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-                             .filePath(QStringLiteral("brisa"));
-    QDir().mkpath(user);
-    return {withSeparator(user), withSeparator(installedData(exeFolder)), false};
+    if (!isInstalled(exeFolder) && canWriteIn(exeFolder))
+        return {withSeparator(exeFolder), withSeparator(exeFolder), true};
+    return {withSeparator(perUserFolder()), withSeparator(installedData(exeFolder)), false};
 }
 
 }  // namespace brisa

@@ -14,9 +14,13 @@ struct AppFolders {
     bool portable = true;
 };
 
-// The executable's folder when it holds a writable "Brisa.ini" or is itself writable. An
-// installed program's folder is neither: it then keeps its settings in the per-user folder
-// ($XDG_CONFIG_HOME/brisa/) and reads its data from the installed data folder.
+// An installed program (its prefix's "share/brisa" beside the executable's folder) keeps its
+// settings in the per-user folder ($XDG_CONFIG_HOME/brisa/, created readable by its owner
+// only) and reads its data from the installed data folder, whoever runs it: root may write
+// into the prefix's "bin", but that is no place for anybody's settings. A program that is not
+// installed (a build, an unpacked copy) keeps everything in the executable's folder when that
+// holds a writable "Brisa.ini" or is itself writable, and falls back to the per-user folder
+// otherwise.
 AppFolders chooseAppFolders(const QString& exeFolder);
 
 }  // namespace brisa

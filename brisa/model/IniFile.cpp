@@ -8,11 +8,30 @@
 
 #include "FileErrors.h"
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace brisa {
 
 namespace {
 
 constexpr char Codec[] = "windows-1252";
+
+// Settings and program files hold the e-mail account's password: a new one is readable by its
+// owner only, from the moment it exists (permissions set afterwards would leave an instant in
+// which anybody could open it). A file that exists keeps its permissions, which QSaveFile
+// carries over, so a file its owner chose to share stays shared.
+bool openPrivately(QSaveFile& f) {
+#ifdef Q_OS_UNIX
+    const mode_t previous = ::umask(S_IRWXG | S_IRWXO);
+    const bool opened = f.open(QIODevice::WriteOnly);
+    ::umask(previous);
+    return opened;
+#else
+    return f.open(QIODevice::WriteOnly);
+#endif
+}
 
 // The code page leaves these bytes undefined; the converter passes them on as C1 controls,
 // which would hide damage in a file.
@@ -214,7 +233,7 @@ bool IniFile::save(const QString& path, QString* error) const {
         return false;
     }
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    if (!openPrivately(f)) {
         if (error) *error = fileErrorText(f.error());
         return false;
     }

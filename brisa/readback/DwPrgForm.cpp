@@ -26,10 +26,10 @@ DwPrgForm::DwPrgForm(QObject* parent) : QObject(parent) {
              {&cmdDescompilar, "cmdDescompilar"}})
         c->setObjectName(QLatin1String(n));
     window.setVisible(false);
-    cmdSave.setCaption(QStringLiteral("Salvar"));
+    cmdSave.setCaption(QStringLiteral("&Salvar"));
     cmdSave.setToolTip(QStringLiteral("Guarda en formato binario"));
-    cmdExit.setCaption(QStringLiteral("Cerrar"));
-    cmdDescompilar.setCaption(QStringLiteral("Descompilar"));
+    cmdExit.setCaption(QStringLiteral("&Cerrar"));
+    cmdDescompilar.setCaption(QStringLiteral("&Descompilar"));
     cmdDescompilar.setToolTip(
         QStringLiteral("Lleva el programa recuperado a la ventana principal"));
     // Nothing to save or take back before a whole image has come.

@@ -32,8 +32,17 @@ DwPrgHandlers::DwPrgHandlers(DwPrgForm& dw, form::MainForm& main, Session& sessi
     });
     connect(&reader_, &ImageReader::imageRead, this, &DwPrgHandlers::takeImage);
     connect(&reader_, &ImageReader::failed, this, [this] {
-        dw_.lbEstado.setCaption(QStringLiteral("Error: la lectura no se completó (bloque %1).")
-                                    .arg(FirstImageBlock + int(dw_.Pg1.value())));
+        QString text = QStringLiteral("Error: la lectura no se completó (bloque %1).")
+                           .arg(FirstImageBlock + int(dw_.Pg1.value()));
+        // The last whole image is still held: shown again and offered, and said to be older
+        // than the node's memory may now be.
+        if (hasImage_) {
+            AnalizaRx();
+            dw_.cmdSave.setEnabled(true);
+            dw_.cmdDescompilar.setEnabled(!exchange_.running());
+            text += QStringLiteral(" Se muestra la lectura completa anterior.");
+        }
+        dw_.lbEstado.setCaption(text);
         emit failed();
     });
 }
@@ -46,10 +55,10 @@ void DwPrgHandlers::clearWindow() {
 
 void DwPrgHandlers::nmRecupProg_Click() {
     if (exchange_.running()) return;
-    // Off before the exchange starts, so that its end does not give them back to a window
-    // that has nothing whole to save.
+    // Set before the exchange starts, whose end gives "Descompilar" back as it was then: on
+    // only when an earlier whole image is held, which a broken reading shows again.
     dw_.cmdSave.setEnabled(false);
-    dw_.cmdDescompilar.setEnabled(false);
+    dw_.cmdDescompilar.setEnabled(hasImage_);
     clearWindow();
     dw_.Pg1.setValue(0);
     dw_.lbEstado.setCaption(QStringLiteral("Leyendo bloque %1...").arg(FirstImageBlock));

@@ -36,7 +36,8 @@ class DwPrgHandlers : public QObject {
     ImageReader& reader() { return reader_; }
 
     // The menu command: opens the window and reads blocks 100 to 115. The window shows nothing
-    // decoded until the last block has come; the previous image stays until then.
+    // decoded until the last block has come; the previous image stays until then, and a
+    // reading that breaks off shows it again, saved and taken back as before.
     void nmRecupProg_Click();
     // Decodes the buffer into the record and the window.
     void AnalizaRx();

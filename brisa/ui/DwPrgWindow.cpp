@@ -81,8 +81,11 @@ std::unique_ptr<QFileDialog> DwPrgWindow::saveDialog() {
                                                 QStringLiteral("Nodo conf. (*.nd)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    // Qt's own dialog adds ".nd" to a name typed without it before it asks whether to replace
+    // an existing file; a platform dialog would ask about the name as typed.
     dialog->setDefaultSuffix(QStringLiteral("nd"));
     dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     return dialog;
 }
 

@@ -19,7 +19,8 @@ class DwPrgWindow : public QWidget {
 
     // "Salvar": asks where, in the "Files" folder, and writes the buffer there.
     void save();
-    // The save dialog "Salvar" opens: ".nd" files, the suffix added, overwriting confirmed.
+    // The save dialog "Salvar" opens: ".nd" files, the suffix added, overwriting of the final
+    // name confirmed (Qt's own dialog, not the platform's).
     std::unique_ptr<QFileDialog> saveDialog();
 
   protected:

@@ -12,10 +12,10 @@ WizardForm::WizardForm(QObject* parent) : QObject(parent) {
                                                                  {&cmdTip, "cmdTip"}})
         c->setObjectName(QLatin1String(n));
     window.setVisible(false);
-    cmdAnterior.setCaption(QStringLiteral("Anterior "));
-    cmdSiguiente.setCaption(QStringLiteral("Siguiente"));
-    cmdCancel.setCaption(QStringLiteral("Cerrar"));
-    cmdTip.setCaption(QStringLiteral("Sugerencia"));
+    cmdAnterior.setCaption(QStringLiteral("&Anterior "));
+    cmdSiguiente.setCaption(QStringLiteral("&Siguiente"));
+    cmdCancel.setCaption(QStringLiteral("&Cerrar"));
+    cmdTip.setCaption(QStringLiteral("S&ugerencia"));
     cmdTip.setToolTip(QStringLiteral("Cómo obtener ayuda de cada elemento de la pantalla"));
 }
 

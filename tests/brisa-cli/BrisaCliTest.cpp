@@ -62,7 +62,11 @@ TEST(BrisaCli, CompilePrintsTheScanListAndTheReport) {
     const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
     EXPECT_EQ(o.value("scan").toArray().size(), 8);
     EXPECT_EQ(o.value("scan").toArray().first().toString(), QStringLiteral("005"));
-    EXPECT_TRUE(o.value("report").toString().startsWith("Recorrido total bloques: 8\r\n"));
+    // The report's lines as the text output has them: no CR for a script to strip.
+    EXPECT_EQ(o.value("report").toString(), QStringLiteral("Recorrido total bloques: 8\n"
+                                                           "Tiempo estimado de scan: 0.8 seg.\n"
+                                                           "Bloques con prioridad: 1\n"));
+    EXPECT_FALSE(json.out.contains("\\r")) << json.out.toStdString();
 }
 
 TEST(BrisaCli, ImagePrintsEveryBlockInSendingOrder) {
@@ -315,6 +319,28 @@ TEST_F(ProgramCli, QueryShowsWhatWasProgrammed) {
     EXPECT_EQ(o.value("lbBlPri1").toString(), "5 (80 - 95)");
 }
 
+// Silence may mean an inspected node, except when the mode switch itself goes unanswered.
+TEST_F(ProgramCli, NoAnswerSuggestsInspectionModeUnlessSwitchingModes) {
+    ASSERT_TRUE(startSim({"--drop", "1"}));
+    const struct {
+        QStringList args;
+        bool suggestsInspection;
+    } cases[] = {
+        {{"query", "--port", sim.link()}, true},
+        {{"readback", "--port", sim.link()}, true},
+        {{"mode", "normal", "--port", sim.link()}, false},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = brisaCli(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("el nodo no respondió a tiempo (¿está conectado y en \"Modo prog\"?"))
+            << r.err.toStdString();
+        EXPECT_EQ(r.err.contains("si el nodo está en modo inspección, vuélvalo a modo normal"),
+                  c.suggestsInspection)
+            << r.err.toStdString();
+    }
+}
+
 TEST_F(ProgramCli, AQueryWhoseSecondBlockGetsNoAnswerNamesIt) {
     ASSERT_TRUE(startSim({"--drop", "2"}));
     const CliRun r = brisaCli({"query", "--port", sim.link()});
@@ -340,8 +366,11 @@ TEST_F(ProgramCli, InspectionCapturesTheScanListOfTheNode) {
     const CliRun compiled = brisaCli({"compile", nod});
     EXPECT_TRUE(compiled.out.startsWith("005 010 011 012 020 021\n")) << compiled.out.toStdString();
 
-    // An inspected node answers nothing but the switch.
-    EXPECT_EQ(brisaCli({"query", "--port", sim.link()}).exitCode, 1);
+    // An inspected node answers nothing but the switch; the failure says so.
+    const CliRun inspected = brisaCli({"query", "--port", sim.link()});
+    EXPECT_EQ(inspected.exitCode, 1);
+    EXPECT_TRUE(inspected.err.contains("si el nodo está en modo inspección, vuélvalo a modo normal"))
+        << inspected.err.toStdString();
     const CliRun normal = brisaCli({"mode", "normal", "--port", sim.link()});
     EXPECT_EQ(normal.exitCode, 0) << normal.err.toStdString();
     EXPECT_EQ(normal.out, QStringLiteral("Nodo en modo normal\n"));
@@ -462,6 +491,8 @@ struct UsageCase {
 
 class BadUsage : public ::testing::TestWithParam<UsageCase> {};
 
+// A usage error is one Spanish line and where the usage is, never the whole usage text or
+// Qt's English; a failure is its one line. A device given directly is named as given.
 TEST_P(BadUsage, IsRefusedWithAClearMessageAndNothingWritten) {
     QTemporaryDir dir;
     const QString copy = dir.filePath("serial.nod");
@@ -471,10 +502,23 @@ TEST_P(BadUsage, IsRefusedWithAClearMessageAndNothingWritten) {
     args.replaceInStrings("FILE", copy);
     args.replaceInStrings("MISSING", dir.filePath("no-existe.nod"));
     args.replaceInStrings("FOLDER", dir.path());
+    QString message = GetParam().message;
+    message.replace("FOLDER", dir.path());
 
     const CliRun r = brisaCli(args);
     EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(GetParam().message)) << r.err.toStdString();
+    const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().startsWith("brisa-cli: ")) << r.err.toStdString();
+    EXPECT_TRUE(lines.first().contains(message)) << r.err.toStdString();
+    if (GetParam().exitCode == 2)
+        EXPECT_EQ(lines.mid(1), QStringList{"Pruebe \"brisa-cli --help\" para ver las órdenes y sus opciones."})
+            << r.err.toStdString();
+    else
+        EXPECT_EQ(lines.size(), 1) << r.err.toStdString();
+    for (const char* english : {"Unknown", "Missing", "Unexpected", "option", "Usage"})
+        EXPECT_FALSE(r.err.contains(QLatin1String(english))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("(dispositivo ")) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"serial.nod"});
     EXPECT_FALSE(QFile::exists(settings));
@@ -483,11 +527,16 @@ TEST_P(BadUsage, IsRefusedWithAClearMessageAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadUsage,
     ::testing::Values(
-        UsageCase{"NoArguments", {}, 2, "Uso:"},
-        UsageCase{"UnknownSubcommand", {"burn", "FILE"}, 2, "Orden desconocida"},
-        UsageCase{"UnknownOption", {"image", "FILE", "--fast"}, 2, "fast"},
-        UsageCase{"OptionOfAnotherSubcommand", {"compile", "FILE", "--node", "eth"}, 2, "node"},
+        UsageCase{"NoArguments", {}, 2, "Falta la orden: compile, image, program, readback, query, mode, inspect."},
+        UsageCase{"UnknownSubcommand", {"burn", "FILE"}, 2, "Orden desconocida: \"burn\"."},
+        UsageCase{"UnknownOption", {"image", "FILE", "--fast"}, 2, "Opción desconocida: --fast."},
+        UsageCase{"UnknownShortOptions", {"image", "FILE", "-qz"}, 2, "Opciones desconocidas: -q, -z."},
+        UsageCase{"OptionOfAnotherSubcommand", {"compile", "FILE", "--node", "eth"}, 2,
+                  "La orden compile no admite --node."},
+        UsageCase{"OptionWithoutItsValue", {"program", "FILE", "--port"}, 2, "Falta el valor de --port."},
+        UsageCase{"ValueForASwitch", {"compile", "FILE", "--json=sí"}, 2, "--json no lleva valor."},
         UsageCase{"NoFile", {"image"}, 2, "Falta el archivo"},
+        UsageCase{"TwoFiles", {"image", "FILE", "FILE"}, 2, "Sobran argumentos"},
         UsageCase{"MissingFile", {"compile", "MISSING"}, 1, "No existe el archivo"},
         UsageCase{"FolderForFile", {"image", "FOLDER"}, 1, "No se puede leer el archivo"},
         UsageCase{"BadNode", {"image", "FILE", "--node", "485"}, 2, "Tipo de nodo no válido"},
@@ -498,12 +547,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NegativeTcpPort", {"image", "FILE", "--tcp-port", "-1"}, 2, "Puerto TCP"},
         UsageCase{"NoPort", {"program", "FILE"}, 2, "Falta --port"},
         UsageCase{"BadPort", {"program", "FILE", "--port", "COM99"}, 2, "Puerto no válido"},
+        UsageCase{"PortTheDriverDoesNotTake", {"program", "FILE", "--port", "12"}, 2,
+                  "El puerto COM12 no se puede usar: el enlace solo acepta COM1 a COM8."},
         UsageCase{"BadBaud", {"program", "FILE", "--port", "/dev/null", "--baud", "300"}, 2,
                   "Velocidad no válida"},
         UsageCase{"BadPlcPort", {"program", "FILE", "--port", "/dev/null", "--plc-port", "C"}, 2,
                   "Puerto del PLC"},
         UsageCase{"PortThatDoesNotExist", {"program", "FILE", "--port", "FOLDER/ttyNADA"}, 1,
-                  "Error BL 005: No existe el puerto"},
+                  "No existe el puerto FOLDER/ttyNADA."},
         UsageCase{"VerifyANodeWithoutReadBack",
                   {"program", "FILE", "--node", "eth", "--port", "/dev/null", "--verify"}, 2,
                   "--verify"},
@@ -519,7 +570,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ReadBackSaveWithoutName", {"readback", "--port", "/dev/null", "--save="}, 2,
                   "--save"},
         UsageCase{"ReadBackFromAPortThatDoesNotExist", {"readback", "--port", "FOLDER/ttyNADA"},
-                  1, "Error BL 100: No existe el puerto"}),
+                  1, "No existe el puerto FOLDER/ttyNADA."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Asked for, the usage goes to stdout, also after a subcommand.
+TEST(BrisaCli, HelpIsTheUsageOnStdout) {
+    for (const QStringList& args : {QStringList{"--help"}, QStringList{"-h"},
+                                    QStringList{"program", "--port", "1", "--help"}}) {
+        const CliRun r = brisaCli(args);
+        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.startsWith("Uso:\n  brisa-cli compile")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("(de 1 a 8)")) << r.out.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+}
 
 }  // namespace

@@ -115,6 +115,21 @@ unset LD_LIBRARY_PATH
 grep -q compile <<<"$("$prefix/bin/brisa-cli" --help)" || fail "installed brisa-cli --help"
 grep -q -- --link <<<"$("$prefix/bin/ztknode-sim" --help)" || fail "installed ztknode-sim --help"
 
+# Run by the prefix's owner (root, as technicians without the dialout group do), who could
+# write into bin/, the window program still keeps its settings and files in the per-user
+# folder, made readable by that user only.
+own=$work/own
+mkdir -m 700 "$own" "$own/runtime"
+XDG_CONFIG_HOME=$own/config XDG_RUNTIME_DIR=$own/runtime "$prefix/bin/brisa" \
+    --screenshots "$own/shots" >/dev/null 2>"$work/brisa-own.err" \
+    || { cat "$work/brisa-own.err" >&2; fail "installed brisa did not run for the prefix's owner"; }
+written=$(find "$prefix/bin" -mindepth 1 \( -name 'Brisa.ini*' -o -name Files \) -print)
+[ -z "$written" ] || fail "the installed program wrote beside itself: $written"
+grep -q '^SoftVer=' "$own/config/brisa/Brisa.ini" || fail "no settings in the owner's per-user folder"
+[ "$(stat -c %a "$own/config/brisa")" = 700 ] || fail "per-user folder mode $(stat -c %a "$own/config/brisa")"
+[ "$(stat -c %a "$own/config/brisa/Brisa.ini")" = 600 ] \
+    || fail "Brisa.ini mode $(stat -c %a "$own/config/brisa/Brisa.ini")"
+
 # Run from a prefix its user cannot write, the window program keeps its settings and files in
 # the per-user folder. Root writes anywhere: it runs as "nobody" then.
 chmod -R a+rX,a-w "$prefix"

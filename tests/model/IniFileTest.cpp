@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
+#include <sys/stat.h>
 #include <tuple>
 
 #include "IniFile.h"
@@ -125,4 +127,40 @@ TEST(IniFileTest, AFileLargerThanAnyConfigurationIsRefused) {
     QString error;
     EXPECT_FALSE(IniFile::load(path, &error).has_value());
     EXPECT_TRUE(error.contains(QStringLiteral("demasiado grande"))) << error.toStdString();
+}
+
+// The files hold the e-mail account's password. A new one is its owner's alone whatever the
+// process's umask; one that exists keeps the permissions its owner gave it; the umask is as
+// it was afterwards.
+TEST(IniFileTest, ANewFileIsReadableByItsOwnerOnlyAndAnOldOneKeepsItsPermissions) {
+    QTemporaryDir dir;
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const auto shared = ownerOnly | QFile::ReadGroup | QFile::ReadOther;
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                     QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                     QFile::ExeOther;
+    const mode_t umaskBefore = ::umask(022);
+    const struct {
+        const char* name;
+        std::optional<QFile::Permissions> existing;
+        QFile::Permissions after;
+    } cases[] = {
+        {"Brisa.ini", std::nullopt, ownerOnly},
+        {"programa.nod", std::nullopt, ownerOnly},
+        {"compartido.nod", shared, shared},
+        {"privado.nod", ownerOnly, ownerOnly},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QLatin1String(c.name));
+        if (c.existing) {
+            ModelFixture::write(path, "[Net]\r\nPOPPass=viejo\r\n");
+            ASSERT_TRUE(QFile::setPermissions(path, *c.existing));
+        }
+        IniFile f = *IniFile::load(path);
+        f.setValue("Net", "POPPass", QStringLiteral("secreto"));
+        ASSERT_TRUE(f.save(path)) << c.name;
+        EXPECT_EQ(QFile::permissions(path) & all, c.after) << c.name;
+        EXPECT_EQ(IniFile::load(path)->value("Net", "POPPass"), QStringLiteral("secreto")) << c.name;
+    }
+    EXPECT_EQ(::umask(umaskBefore), mode_t(022));
 }

@@ -2,6 +2,7 @@
 // broken chain leaves, saving ".nd" files.
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "Frame.h"
 #include "ReadBackFixture.h"
@@ -88,7 +89,7 @@ class BrokenChains : public ReadBackChain, public ::testing::WithParamInterface<
     }
 };
 
-TEST_P(BrokenChains, KeepThePreviousImageAndOfferNothingHalfRead) {
+TEST_P(BrokenChains, KeepThePreviousImageOnShowAndOnOfferNothingHalfRead) {
     form.nmRecupProg.choose();
     answerAllReads(memory);
     const readback::ReadBackBuffer before = app.readBack.buffer();
@@ -103,10 +104,27 @@ TEST_P(BrokenChains, KeepThePreviousImageAndOfferNothingHalfRead) {
     EXPECT_FALSE(form.pointer.busy());
     EXPECT_EQ(app.readBack.buffer(), before);
     EXPECT_EQ(app.readBack.confNodo().entryCount, 4);
-    EXPECT_FALSE(dw.cmdSave.enabled());
-    EXPECT_FALSE(dw.cmdDescompilar.enabled());
-    EXPECT_EQ(dw.lstPrg.count(), 0);
-    EXPECT_TRUE(dw.lbEstado.caption().startsWith("Error")) << dw.lbEstado.caption().toStdString();
+    // The earlier image, shown again, said to be the earlier one, and offered as before.
+    EXPECT_EQ(dw.lstPrg.count(), 301);
+    EXPECT_EQ(dw.lstBloques.items(), QStringList({"0", "7", "14", "21"}));
+    EXPECT_EQ(dw.lbBlUsed.caption(), "4");
+    EXPECT_EQ(dw.lbEstado.caption(), "Error: la lectura no se completó (bloque 105). "
+                                     "Se muestra la lectura completa anterior.");
+    EXPECT_TRUE(dw.cmdSave.enabled());
+    EXPECT_TRUE(dw.cmdDescompilar.enabled());
+    bool asked = false;
+    QObject::connect(&app.readBack, &readback::DwPrgHandlers::saveRequested, [&] { asked = true; });
+    dw.cmdSave.press();
+    EXPECT_TRUE(asked);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("anterior.nd");
+    ASSERT_TRUE(app.readBack.saveTo(path));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray(reinterpret_cast<const char*>(before.data()),
+                                          qsizetype(before.size())));
+    dw.cmdDescompilar.press();
+    EXPECT_EQ(form.lstUsed.items(), QStringList({"000", "007", "014", "021"}));
     // A late reply changes nothing; choosing the menu again starts over.
     const qsizetype sent = port->written.size();
     answerRead(other);
@@ -132,6 +150,20 @@ INSTANTIATE_TEST_SUITE_P(Breaks, BrokenChains,
                                                              104);
                                                      }}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With no whole image before it, a broken reading offers nothing and claims no earlier one.
+TEST_F(ReadBackChain, AFirstReadingThatBreaksOffOffersNothing) {
+    form.nmRecupProg.choose();
+    for (int i = 0; i < 3; ++i) answerRead(memory);
+    clock.advance(exchange::ReplyWatchdogMs);
+
+    EXPECT_FALSE(app.exchange.running());
+    EXPECT_FALSE(app.readBack.hasImage());
+    EXPECT_FALSE(dw.cmdSave.enabled());
+    EXPECT_FALSE(dw.cmdDescompilar.enabled());
+    EXPECT_EQ(dw.lstPrg.count(), 0);
+    EXPECT_EQ(dw.lbEstado.caption(), "Error: la lectura no se completó (bloque 103).");
+}
 
 TEST_F(ReadBackChain, DescompilarIsRefusedWhileAnExchangeRuns) {
     form.nmRecupProg.choose();

@@ -2,13 +2,18 @@
 // image shown, the line index, closing, and the save dialog it opens.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "AppFixture.h"
 #include "MainWindow.h"
 #include "QtPrinters.h"
+#include "WhenShown.h"
 
 namespace {
 
@@ -64,6 +69,45 @@ TEST_F(DwPrgWindowTest, SalvarAsksForAnNdFileInTheFilesFolder) {
     EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("nd"));
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    // A platform dialog would ask about the name as typed, before the suffix is added; the
+    // test platform has none, so the test below cannot see that by itself.
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+}
+
+// A name typed without ".nd" gets it before the question, so the question is about the file
+// that would be replaced, and "No" leaves it as it was.
+TEST_F(DwPrgWindowTest, SalvarAsksBeforeReplacingAFileNamedWithoutItsSuffix) {
+    brisa::readback::NodeImage image{};
+    image.fill(0x3C);
+    app->readBack.takeImage(image);
+    const QString existing = QDir(folder()).filePath(QStringLiteral("Files/nodo.nd"));
+    for (const bool replace : {false, true}) {
+        QFile old(existing);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("anterior");
+        old.close();
+        QString question;
+        whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            whenShown<QMessageBox>([&](QMessageBox* box) {
+                question = box->text();
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+            dialog->selectFile(QStringLiteral("nodo"));  // typed without ".nd"
+            static_cast<QDialog*>(dialog)->accept();     // "Guardar"
+            if (dialog->isVisible()) dialog->reject();   // the user said no: cancel
+        });
+        dw().save();
+
+        EXPECT_TRUE(question.contains(QStringLiteral("nodo.nd"))) << question.toStdString();
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        const QByteArray bytes = old.readAll();
+        old.close();
+        if (replace)
+            EXPECT_EQ(bytes.left(256), QByteArray(256, '\x3C'));
+        else
+            EXPECT_EQ(bytes, QByteArray("anterior"));
+        EXPECT_FALSE(QFile::exists(QDir(folder()).filePath(QStringLiteral("Files/nodo"))));
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "MainWindow.h"
 #include "QtPrinters.h"
 #include "Wait.h"
+#include "WhenShown.h"
 #include "WindowFixture.h"
 
 using namespace brisa::form;
@@ -128,20 +129,6 @@ TEST_F(MainWindowTest, ChoosingAPortOnTheSeteosPageSavesAndShowsItsDevice) {
     EXPECT_EQ(app->ZTK90->COMM(), 2);
     EXPECT_EQ(widget<QLineEdit>("txtDevice")->text(), QStringLiteral("/dev/ttyS1"));
     EXPECT_TRUE(settingsBytes().contains("Port=2\r\n"));
-}
-
-// Runs `act` on the modal dialog of type W from inside the dialog's own event loop, as soon as
-// it is shown.
-template <typename W>
-void whenShown(std::function<void(W*)> act, int tries = 100) {
-    QTimer::singleShot(0, [act, tries] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()))
-            act(w);
-        else if (tries > 0)
-            whenShown<W>(act, tries - 1);
-        else
-            ADD_FAILURE() << "no dialog was shown";
-    });
 }
 
 TEST_F(MainWindowTest, SalvarAsksBeforeReplacingAFileNamedWithoutItsSuffix) {

@@ -52,6 +52,21 @@ TEST(Options, EveryOptionIsTaken) {
     EXPECT_EQ(o.faults.lateMs, 4000);
 }
 
+// The help is Spanish like the rest of the tools, Qt's frame of it too.
+TEST(Options, HelpIsInSpanish) {
+    const auto parsed = parse({"--help"});
+    ASSERT_TRUE(std::holds_alternative<HelpRequested>(parsed));
+    const QString help = std::get<HelpRequested>(parsed).text;
+    EXPECT_TRUE(help.startsWith("Uso: ")) << help.toStdString();
+    EXPECT_TRUE(help.contains("[opciones]")) << help.toStdString();
+    for (const char* text : {"Opciones:", "Muestra esta ayuda.", "--link <RUTA>",
+                             "Enlace simbólico",
+                             "--flip <POSICIÓN>", "--garbage-before <N>"})
+        EXPECT_TRUE(help.contains(QString::fromUtf8(text))) << text << "\n" << help.toStdString();
+    for (const char* english : {"Usage", "Options", "Show", "the node", "every"})
+        EXPECT_FALSE(help.contains(QLatin1String(english))) << english << "\n" << help.toStdString();
+}
+
 TEST(Options, BadCommandLinesAreRefusedWithAReason) {
     const struct {
         QStringList args;
@@ -70,13 +85,15 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
         {{"--link", "/tmp/n", "--twice", "0"}, "--twice"},
         {{"--link", "/tmp/n", "--garbage-after", "-2"}, "--garbage-after"},
         {{"--link", "/tmp/n", "--late-ms", "x"}, "--late-ms"},
-        {{"--link", "/tmp/n", "--speed", "1"}, "speed"},
-        {{"--link", "/tmp/n", "extra"}, "extra"},
+        {{"--link", "/tmp/n", "--speed", "1"}, "Opción desconocida: --speed."},
+        {{"--link", "/tmp/n", "extra"}, "Sobra el argumento \"extra\"."},
+        {{"--link"}, "Falta el valor de --link."},
+        {{"--link", "/tmp/n", "--pace=1"}, "--pace no lleva valor."},
     };
     for (const auto& c : cases) {
         const auto parsed = parse(c.args);
         ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << c.args.join(' ').toStdString();
-        EXPECT_TRUE(std::get<UsageError>(parsed).message.contains(QLatin1String(c.mentions)))
+        EXPECT_TRUE(std::get<UsageError>(parsed).message.contains(QString::fromUtf8(c.mentions)))
             << std::get<UsageError>(parsed).message.toStdString();
     }
 }

@@ -32,7 +32,34 @@ void print(const QString& text) {
     std::fflush(stdout);
 }
 
+// The window's texts break lines with CR LF; a script reading JSON gets "\n" only.
+QJsonValue withNewlines(const QJsonValue& v) {
+    if (v.isString()) {
+        QString text = v.toString();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return text;
+    }
+    if (v.isArray()) {
+        QJsonArray a;
+        for (const QJsonValue& e : v.toArray()) a.append(withNewlines(e));
+        return a;
+    }
+    if (v.isObject()) {
+        QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) *it = withNewlines(*it);
+        return o;
+    }
+    return v;
+}
+
+void printJson(const QJsonObject& o) {
+    print(QString::fromUtf8(QJsonDocument(withNewlines(o).toObject()).toJson(QJsonDocument::Compact)) +
+          QLatin1Char('\n'));
+}
+
 int fail(const Failure& f) {
+    if (f.exitCode == 2) return usageError(f.message);
     printError(f.message);
     return f.exitCode;
 }
@@ -75,11 +102,8 @@ std::optional<Failure> readLinkChoices(const QCommandLineParser& p, LinkChoices&
     const QString settings =
         brisa::chooseAppFolders(QCoreApplication::applicationDirPath()).settings + QStringLiteral("Brisa.ini");
     const auto choice = resolvePort(p.value(QStringLiteral("port")), settings);
-    if (!choice)
-        return usage(QStringLiteral("Puerto no válido: \"%1\" (un dispositivo como /dev/ttyUSB0, "
-                                    "o COM1 a COM16).")
-                         .arg(p.value(QStringLiteral("port"))));
-    c.port = *choice;
+    if (const auto* refused = std::get_if<QString>(&choice)) return usage(*refused);
+    c.port = std::get<PortChoice>(choice);
     if (p.isSet(QStringLiteral("baud"))) {
         const auto baud = brisa::parseInteger(p.value(QStringLiteral("baud")));
         if (!baud || !QList<qint64>{1200, 2400, 4800, 9600, 19200}.contains(*baud))
@@ -121,10 +145,8 @@ int runCompile(const QCommandLineParser& p) {
     const QStringList scan = app.form.lstCompilado.items();
     const QString report = app.form.lbCompilado.caption();
     if (p.isSet(QStringLiteral("json"))) {
-        const QJsonObject o{{QStringLiteral("scan"), QJsonArray::fromStringList(scan)},
-                            {QStringLiteral("report"), report}};
-        print(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) +
-              QLatin1Char('\n'));
+        printJson({{QStringLiteral("scan"), QJsonArray::fromStringList(scan)},
+                   {QStringLiteral("report"), report}});
     } else {
         QString text = scan.join(QLatin1Char(' ')) + QLatin1Char('\n');
         QString lines = report;
@@ -225,12 +247,24 @@ std::optional<Failure> applyLink(brisa::App& app, const LinkChoices& link) {
 }
 
 // What a link failure means, from the window's status line: while an exchange runs, every
-// failure names the block just sent and what went wrong with it ("Error BL 007: ...").
-Failure linkFailure(brisa::App& app) {
+// failure names the block just sent and what went wrong with it ("Error BL 007: ..."). An
+// inspected node answers nothing but the mode switch, so silence also suggests that, unless the
+// switch itself went unanswered.
+Failure linkFailure(brisa::App& app, const PortChoice& port, bool switchingMode) {
     QString text = app.form.lbStatus.caption();
     if (text.isEmpty()) text = app.form.lbProgramado.caption();
-    if (text.endsWith(QStringLiteral("no respondió")))
-        text += QStringLiteral(" a tiempo (¿está conectado y en \"Modo prog\"?)");
+    if (text.endsWith(QStringLiteral("no respondió"))) {
+        text += QStringLiteral(" a tiempo (¿está conectado y en \"Modo prog\"?");
+        if (!switchingMode)
+            text += QStringLiteral("; si el nodo está en modo inspección, vuélvalo a modo normal: "
+                                   "brisa-cli mode normal");
+        text += QLatin1Char(')');
+    }
+    // The driver calls a port by its number and device; a device given directly is known by
+    // its name alone, the number being only the driver's slot for it.
+    if (port.direct)
+        text.replace(QStringLiteral("COM%1 (dispositivo %2)").arg(port.number).arg(port.device),
+                     port.device);
     return Failure{1, text + QLatin1Char('.')};
 }
 
@@ -239,8 +273,9 @@ Failure linkFailure(brisa::App& app) {
 // or its watchdog. Nothing when `sender` raised `done`; otherwise what failed. Every request
 // has its watchdog, so the end always comes.
 template <typename Sender, typename Signal>
-std::optional<Failure> runExchange(brisa::App& app, Sender* sender, Signal done,
-                                   const std::function<void()>& start) {
+std::optional<Failure> runExchange(brisa::App& app, const PortChoice& port, Sender* sender,
+                                   Signal done, const std::function<void()>& start,
+                                   bool switchingMode = false) {
     bool succeeded = false;
     QEventLoop loop;
     const auto finished = QObject::connect(sender, done, &loop, [&] {
@@ -258,20 +293,20 @@ std::optional<Failure> runExchange(brisa::App& app, Sender* sender, Signal done,
     QObject::disconnect(ended);
     if (succeeded) return std::nullopt;
     if (!began) return Failure{1, QStringLiteral("No se pudo iniciar el intercambio con el nodo.")};
-    return linkFailure(app);
+    return linkFailure(app, port, switchingMode);
 }
 
 // A configurator without windows on the node's link that the command line names.
 struct LinkedApp {
     StderrPresenter messages;
     brisa::App app{messages};
+    LinkChoices link;
 };
 
 std::optional<Failure> connectLink(const QCommandLineParser& p, LinkedApp& linked) {
-    LinkChoices link;
-    if (auto f = readLinkChoices(p, link)) return f;
+    if (auto f = readLinkChoices(p, linked.link)) return f;
     startHeadless(linked.app);
-    return applyLink(linked.app, link);
+    return applyLink(linked.app, linked.link);
 }
 
 // Labels as the window shows them: "caption: text" lines, or one JSON object keyed by the
@@ -284,7 +319,7 @@ void printLabels(bool json, const Fields& fields, const std::optional<QStringLis
             o.insert(field.label->objectName().remove(QLatin1Char('(')).remove(QLatin1Char(')')),
                      field.label->caption());
         if (blocks) o.insert(QStringLiteral("bloques"), QJsonArray::fromStringList(*blocks));
-        print(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+        printJson(o);
         return;
     }
     QString text;
@@ -317,7 +352,7 @@ int runProgram(const QCommandLineParser& p) {
     QObject::connect(&app.programming, &brisa::exchange::Programming::refused,
                      [&](const QString& reason) { refused = reason; });
     const auto failure =
-        runExchange(app, &app.programming, &brisa::exchange::Programming::completed,
+        runExchange(app, link.port, &app.programming, &brisa::exchange::Programming::completed,
                     [&] { app.form.cmdProgramar.press(); });
     progress.end();
     if (refused) return fail(Failure{1, *refused});
@@ -328,7 +363,8 @@ int runProgram(const QCommandLineParser& p) {
     QList<brisa::readback::ByteDifference> differences;
     QObject::connect(&app.verification, &brisa::readback::Verification::verified,
                      [&](const QList<brisa::readback::ByteDifference>& d) { differences = d; });
-    if (auto f = runExchange(app, &app.verification, &brisa::readback::Verification::verified,
+    if (auto f = runExchange(app, link.port, &app.verification,
+                             &brisa::readback::Verification::verified,
                              [&] { app.form.cmdVerificar.press(); }))
         return fail(*f);
     if (!differences.isEmpty())
@@ -346,7 +382,8 @@ int runReadBack(const QCommandLineParser& p) {
     LinkedApp linked;
     if (auto f = connectLink(p, linked)) return fail(*f);
     brisa::App& app = linked.app;
-    if (auto f = runExchange(app, &app.readBack, &brisa::readback::DwPrgHandlers::completed,
+    if (auto f = runExchange(app, linked.link.port, &app.readBack,
+                             &brisa::readback::DwPrgHandlers::completed,
                              [&] { app.form.nmRecupProg.choose(); }))
         return fail(*f);
 
@@ -377,7 +414,8 @@ int runQuery(const QCommandLineParser& p) {
     LinkedApp linked;
     if (auto f = connectLink(p, linked)) return fail(*f);
     brisa::App& app = linked.app;
-    if (auto f = runExchange(app, &app.dispatch, &brisa::exchange::Dispatch::queryCompleted,
+    if (auto f = runExchange(app, linked.link.port, &app.dispatch,
+                             &brisa::exchange::Dispatch::queryCompleted,
                              [&] { app.form.cmdQuery.press(); }))
         return fail(*f);
     printLabels(p.isSet(QStringLiteral("json")), app.form.nodeInfoFields(), std::nullopt);
@@ -393,8 +431,9 @@ int runMode(const QCommandLineParser& p) {
     brisa::App& app = linked.app;
     brisa::form::CommandButton& button =
         mode == QLatin1String("inspect") ? app.form.cmdNodoInsp : app.form.cmdNodoNorm;
-    if (auto f = runExchange(app, &app.query, &brisa::exchange::NodeQuery::modeSwitched,
-                             [&] { button.press(); }))
+    if (auto f = runExchange(app, linked.link.port, &app.query,
+                             &brisa::exchange::NodeQuery::modeSwitched, [&] { button.press(); },
+                             true))
         return fail(*f);
     print(app.form.lbStatus.caption() + QLatin1Char('\n'));
     return 0;
@@ -424,14 +463,11 @@ int runInspect(const QCommandLineParser& p) {
     app.form.chkInspec.setValue(1);
     if (!failure) loop.exec();
     app.form.chkInspec.setValue(0);
-    if (failure) return fail(linkFailure(app));
+    if (failure) return fail(linkFailure(app, linked.link.port, false));
 
     const QStringList blocks = app.form.lstInspec.items();
     if (p.isSet(QStringLiteral("json")))
-        print(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("bloques"),
-                                                           QJsonArray::fromStringList(blocks)}})
-                                    .toJson(QJsonDocument::Compact)) +
-              QLatin1Char('\n'));
+        printJson({{QStringLiteral("bloques"), QJsonArray::fromStringList(blocks)}});
     else
         print(blocks.isEmpty() ? QString() : blocks.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     if (p.isSet(QStringLiteral("nod"))) {
@@ -478,8 +514,8 @@ QString usageText() {
     for (const Subcommand& c : subcommands()) text += QStringLiteral("  brisa-cli ") + c.synopsis + QLatin1Char('\n');
     text += QStringLiteral(
         "\nOpciones:\n"
-        "  --port P       puerto serie: un dispositivo (/dev/ttyUSB0), o COMn / n según la\n"
-        "                 sección Puertos de Brisa.ini (junto al programa, o en\n"
+        "  --port P       puerto serie: un dispositivo (/dev/ttyUSB0), o COMn / n (de 1 a 8)\n"
+        "                 según la sección Puertos de Brisa.ini (junto al programa, o en\n"
         "                 ~/.config/brisa/ si el programa está instalado)\n"
         "  --baud N       velocidad del enlace con el nodo (1200 a 19200)\n"
         "  --plc-port A|B entramado del enlace: A = 8E2, B = 8N1 (B si no se indica)\n"

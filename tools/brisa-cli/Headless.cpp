@@ -15,6 +15,12 @@ void printError(const QString& text) {
     std::fflush(stderr);
 }
 
+int usageError(const QString& why) {
+    printError(why);
+    std::fputs("Pruebe \"brisa-cli --help\" para ver las órdenes y sus opciones.\n", stderr);
+    return 2;
+}
+
 void StderrPresenter::information(const QString& title, const QString& text) {
     printError(title + QStringLiteral(": ") + text);
 }

@@ -22,6 +22,9 @@ class StderrPresenter : public brisa::MessagePresenter {
 };
 
 void printError(const QString& text);
+// A command line that cannot be run: the reason on one line, then where the usage is; returns
+// the exit status 2.
+int usageError(const QString& why);
 
 // The choices a user makes on the node-type page before compiling.
 struct NodeChoices {

@@ -13,21 +13,32 @@ namespace {
 constexpr qint64 DriverPorts = 8;  // the driver's COMM takes 1..8
 }  // namespace
 
-std::optional<PortChoice> resolvePort(const QString& value, const QString& settingsFile) {
-    if (value.contains(QLatin1Char('/'))) return PortChoice{value, 1};
+std::variant<PortChoice, QString> resolvePort(const QString& value, const QString& settingsFile) {
+    if (value.contains(QLatin1Char('/'))) return PortChoice{value, 1, true};
     static const QRegularExpression portName(QStringLiteral("^(?:COM)?(\\d{1,2})$"),
                                              QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = portName.match(value.trimmed());
-    if (!m.hasMatch()) return std::nullopt;
-    const auto n = brisa::parseInteger(m.captured(1));
-    if (!n || *n < 1 || *n > brisa::limits::PcPorts) return std::nullopt;
+    const auto n = m.hasMatch() ? brisa::parseInteger(m.captured(1)) : std::nullopt;
+    if (!n || *n < 1 || *n > brisa::limits::PcPorts)
+        return QStringLiteral("Puerto no válido: \"%1\" (un dispositivo como /dev/ttyUSB0, o COM1 "
+                              "a COM%2).")
+            .arg(value)
+            .arg(DriverPorts);
     const QString key = QStringLiteral("COM%1").arg(*n);
-    const int number = *n <= DriverPorts ? int(*n) : 1;
+    QString device = ztklink::PortMap::platformDefault(int(*n));
     if (const auto file = brisa::IniFile::load(settingsFile)) {
         const QString mapped = file->value(QStringLiteral("Puertos"), key, QString()).trimmed();
-        if (!mapped.isEmpty()) return PortChoice{mapped, number};
+        if (!mapped.isEmpty()) device = mapped;
     }
-    return PortChoice{ztklink::PortMap::platformDefault(int(*n)), number};
+    // The window lists COM9 to COM16 as well, but the driver opens COM1 to COM8 only; the
+    // device itself can still be given.
+    if (*n > DriverPorts)
+        return QStringLiteral("El puerto %1 no se puede usar: el enlace solo acepta COM1 a COM%2. "
+                              "Indique su dispositivo (--port %3).")
+            .arg(key)
+            .arg(DriverPorts)
+            .arg(device);
+    return PortChoice{device, int(*n)};
 }
 
 }  // namespace brisacli

@@ -1,34 +1,51 @@
 // brisa-cli: the configurator's core from the command line, for scripts and tests.
-#include <QCoreApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 
 #include "Commands.h"
 #include "Headless.h"
+#include "SpanishCommandLine.h"
 
 namespace {
 
-int usageError(const QString& why) {
-    if (!why.isEmpty()) brisacli::printError(why);
-    std::fputs(brisacli::usageText().toLocal8Bit().constData(), stderr);
-    return 2;
-}
-
-void addOptions(QCommandLineParser& p, int groups) {
+QList<QCommandLineOption> optionsOf(int groups) {
     using namespace brisacli;
     const auto value = [](const char* name, const char* valueName) {
         return QCommandLineOption(QLatin1String(name), QString(), QLatin1String(valueName));
     };
+    QList<QCommandLineOption> options;
     if (groups & NodeOptions)
-        p.addOptions({value("node", "TIPO"), value("sw", "X.XX"),
-                      QCommandLineOption(QStringLiteral("memh")), value("tcp-port", "N")});
+        options << value("node", "TIPO") << value("sw", "X.XX")
+                << QCommandLineOption(QStringLiteral("memh")) << value("tcp-port", "N");
     if (groups & LinkOptions)
-        p.addOptions({value("port", "P"), value("baud", "N"), value("plc-port", "A|B"), value("trace", "ARCHIVO")});
-    if (groups & JsonOption) p.addOption(QCommandLineOption(QStringLiteral("json")));
-    if (groups & SaveOption) p.addOption(value("save", "ARCHIVO"));
-    if (groups & NodOption) p.addOption(value("nod", "ARCHIVO"));
-    if (groups & VerifyOption) p.addOption(QCommandLineOption(QStringLiteral("verify")));
-    if (groups & SecondsOption) p.addOption(value("seconds", "N"));
+        options << value("port", "P") << value("baud", "N") << value("plc-port", "A|B")
+                << value("trace", "ARCHIVO");
+    if (groups & JsonOption) options << QCommandLineOption(QStringLiteral("json"));
+    if (groups & SaveOption) options << value("save", "ARCHIVO");
+    if (groups & NodOption) options << value("nod", "ARCHIVO");
+    if (groups & VerifyOption) options << QCommandLineOption(QStringLiteral("verify"));
+    if (groups & SecondsOption) options << value("seconds", "N");
+    return options;
+}
+
+bool asksForHelp(const QString& argument) {
+    return argument == QLatin1String("--help") || argument == QLatin1String("-h");
+}
+
+// An option that some other subcommand takes is named as such: the user mixed up two commands.
+QString refusal(const QCommandLineParser& parser, const brisacli::Subcommand& command) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.size() == 1) {
+        int allGroups = 0;
+        for (const brisacli::Subcommand& c : brisacli::subcommands()) allGroups |= c.options;
+        for (const QCommandLineOption& o : optionsOf(allGroups))
+            if (o.names().contains(unknown.first()))
+                return QStringLiteral("La orden %1 no admite --%2.")
+                    .arg(command.name, unknown.first());
+    }
+    return toolcli::refusalText(parser);
 }
 
 }  // namespace
@@ -36,27 +53,40 @@ void addOptions(QCommandLineParser& p, int groups) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2) return usageError(QString());
+    if (args.size() < 2) {
+        QStringList names;
+        for (const brisacli::Subcommand& c : brisacli::subcommands()) names << c.name;
+        return brisacli::usageError(
+            QStringLiteral("Falta la orden: %1.").arg(names.join(QStringLiteral(", "))));
+    }
     const QString name = args.at(1);
-    if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+    if (asksForHelp(name)) {
         std::fputs(brisacli::usageText().toLocal8Bit().constData(), stdout);
         return 0;
     }
     for (const brisacli::Subcommand& c : brisacli::subcommands()) {
         if (c.name != name) continue;
-        QCommandLineParser parser;
-        addOptions(parser, c.options);
         args.removeAt(1);
-        if (!parser.parse(args)) return usageError(parser.errorText());
+        // "brisa-cli program --help" is a person looking for the options, not a mistake.
+        const qsizetype end = args.indexOf(QStringLiteral("--"));
+        if (std::any_of(args.begin() + 1, end < 0 ? args.end() : args.begin() + end, asksForHelp)) {
+            std::fputs(brisacli::usageText().toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+        QCommandLineParser parser;
+        parser.addOptions(optionsOf(c.options));
+        const toolcli::SpanishCommandLine spanish;
+        if (!parser.parse(args)) return brisacli::usageError(refusal(parser, c));
         const QStringList files = parser.positionalArguments();
         if (!c.takesFile && !files.isEmpty())
-            return usageError(QStringLiteral("Sobran argumentos: %1").arg(files.join(QLatin1Char(' '))));
+            return brisacli::usageError(
+                QStringLiteral("Sobran argumentos: %1").arg(files.join(QLatin1Char(' '))));
         if (c.takesFile && files.size() != 1)
-            return usageError(files.isEmpty()
-                                  ? c.missingArgument
-                                  : QStringLiteral("Sobran argumentos: %1")
-                                        .arg(files.mid(1).join(QLatin1Char(' '))));
+            return brisacli::usageError(files.isEmpty()
+                                            ? c.missingArgument
+                                            : QStringLiteral("Sobran argumentos: %1")
+                                                  .arg(files.mid(1).join(QLatin1Char(' '))));
         return c.run(parser);
     }
-    return usageError(QStringLiteral("Orden desconocida: \"%1\".").arg(name));
+    return brisacli::usageError(QStringLiteral("Orden desconocida: \"%1\".").arg(name));
 }

@@ -108,8 +108,8 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
         limit(txtMensaje[n], MsgLen, QStringLiteral("Texto del correo (mensaje)"));
         limitNumber(txtVarAttach[n], 5, Variable, QStringLiteral("0"),
                     QStringLiteral("Variable del PLC a enviar con el e-mail"));
-        chkAttachVar[n].setCaption(QStringLiteral("Adjuntar valor de la variable al mensaje"));
-        opMailRta[n].setCaption(QString::number(n + 1));
+        chkAttachVar[n].setCaption(QStringLiteral("Adjuntar &valor de la variable al mensaje"));
+        opMailRta[n].setCaption(QStringLiteral("&%1").arg(n + 1));
         mailRtaGroup.add(opMailRta[n]);
     }
     for (int n = 0; n < TriggerSets; ++n) {
@@ -117,12 +117,12 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
                     QStringLiteral("Variable del PLC"));
         limitNumber(txtValTriggerMail[n], 5, Value, QStringLiteral("0"),
                     QStringLiteral("Valor de comparación"));
-        opVarTipoBit[n].setCaption(QStringLiteral("Bit"));
-        opVarTipoByte[n].setCaption(QStringLiteral("Byte (8 bit)"));
-        opVarTipoWord[n].setCaption(QStringLiteral("Word (16 bit)"));
-        opValMenor[n].setCaption(QStringLiteral("Menor"));
-        opValIgual[n].setCaption(QStringLiteral("Igual"));
-        opValMayor[n].setCaption(QStringLiteral("Mayor"));
+        opVarTipoBit[n].setCaption(QStringLiteral("&Bit"));
+        opVarTipoByte[n].setCaption(QStringLiteral("Byt&e (8 bit)"));
+        opVarTipoWord[n].setCaption(QStringLiteral("&Word (16 bit)"));
+        opValMenor[n].setCaption(QStringLiteral("Me&nor"));
+        opValIgual[n].setCaption(QStringLiteral("&Igual"));
+        opValMayor[n].setCaption(QStringLiteral("Ma&yor"));
         for (OptionButton* b : {&opVarTipoBit[n], &opVarTipoByte[n], &opVarTipoWord[n]})
             varTipoGroup[n].add(*b);
         for (OptionButton* b : {&opValMenor[n], &opValIgual[n], &opValMayor[n]})
@@ -136,7 +136,7 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     limit(txtAutPass, PassLen, QStringLiteral("Contraseña para identificarse en el servidor"));
     limit(txtNodoPASS, NodoPassLen, QStringLiteral("Contraseña: obligatorio 4 letras y/o números"));
     txtNodoPASS.setAlphanumeric(true);
-    chkAutenticacion.setCaption(QStringLiteral("El servidor requiere autenticación"));
+    chkAutenticacion.setCaption(QStringLiteral("El servidor requiere a&utenticación"));
     cbMinutosPop.setToolTip(QStringLiteral("Métos usado por el nodo para revisar el e-mail"));
 
     cbSoftVer.setToolTip(QStringLiteral("Versión interna del nodo"));
@@ -144,9 +144,9 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     cbBaudios485.setToolTip(QStringLiteral("Velocidad"));
     cbId232.setToolTip(QStringLiteral("Nº de identificación"));
     cbId485.setToolTip(QStringLiteral("Nº de identificación"));
-    opPortPLC[0].setCaption(QStringLiteral("Puerto A"));
+    opPortPLC[0].setCaption(QStringLiteral("&Puerto A"));
     opPortPLC[0].setToolTip(QStringLiteral("Por conectgor (cable plano)"));
-    opPortPLC[1].setCaption(QStringLiteral("Puerto B"));
+    opPortPLC[1].setCaption(QStringLiteral("Puerto &B"));
     opPortPLC[1].setToolTip(QStringLiteral("Por bornera (C RX TX)"));
     for (OptionButton& b : opPortPLC) portPLCGroup.add(b);
     opPortPLC[1].setValue(true);
@@ -168,12 +168,12 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     TabMail.setCaptions({QStringLiteral("e-mail 1"), QStringLiteral("e-mail 2"), QStringLiteral("e-mail 3"),
                          QStringLiteral("e-mail 4"), QStringLiteral("e-mail 5"),
                          QStringLiteral("Configuración"), QStringLiteral("Correo")});
-    mnCargarArchivo.setCaption(QStringLiteral("Cargar archivo guardado"));
-    mnAcercaDe.setCaption(QStringLiteral("Acerca de"));
+    mnCargarArchivo.setCaption(QStringLiteral("&Cargar archivo guardado"));
+    mnAcercaDe.setCaption(QStringLiteral("&Acerca de"));
     mnAyuda.setCaption(QStringLiteral("A&yuda"));
-    mnMemH.setCaption(QStringLiteral("Activar memoria alta"));
-    nmRecupProg.setCaption(QStringLiteral("Recuperar configuración desde el nodo"));
-    cmdEnd.setCaption(QStringLiteral("Terminar"));
+    mnMemH.setCaption(QStringLiteral("&Activar memoria alta"));
+    nmRecupProg.setCaption(QStringLiteral("&Recuperar configuración desde el nodo"));
+    cmdEnd.setCaption(QStringLiteral("&Terminar"));
     cmdEnd.setToolTip(QStringLiteral("Terminar programa"));
     cmdLoadPrg.setCaption(QStringLiteral("Car&gar "));
     cmdSavePrg.setCaption(QStringLiteral("&Salvar "));
@@ -191,7 +191,7 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     opNodoEth.setToolTip(QStringLiteral("Modelo con puerto RS-232 y Ethernet"));
     nodeTypeGroup.add(opNodo232x485);
     nodeTypeGroup.add(opNodoEth);
-    cmdWizard.setCaption(QStringLiteral(" Asistente"));
+    cmdWizard.setCaption(QStringLiteral(" As&istente"));
     cmdWizard.setToolTip(QStringLiteral("Asistente de configuración"));
     fr485.setDisabledTip(QStringLiteral("Sólo en nodos 232 <> 485"));
     frEth.setDisabledTip(QStringLiteral("Sólo en nodos Ethernet ModBus"));
@@ -206,26 +206,31 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     cmdAdd.setToolTip(QStringLiteral("Usar bloque libre selecto"));
     cmdQuita.setCaption(QStringLiteral("<< &Quitar"));
     cmdQuita.setToolTip(QStringLiteral("Quita ítem selecto de la lista"));
+    // Beside their arrows: the priority a block goes to, and a key for each row's removal.
+    cmdAddPri1.setCaption(QStringLiteral("&1"));
+    cmdAddPri2.setCaption(QStringLiteral("&2"));
+    cmdRemovePri1.setCaption(QStringLiteral("&Retirar"));
+    cmdRemovePri2.setCaption(QStringLiteral("R&etirar"));
     for (CommandButton* b : {&cmdAddPri1, &cmdAddPri2})
         b->setToolTip(QStringLiteral("Usar como bloque de alta prioridad"));
     for (CommandButton* b : {&cmdRemovePri1, &cmdRemovePri2})
         b->setToolTip(QStringLiteral("Quitar de alta prioridad"));
     cmdRstProg.setCaption(QStringLiteral("&Borrar prog. "));
     cmdRstProg.setToolTip(QStringLiteral("Borra el programa e inicializa uno nuevo"));
-    cmdAPrg.setCaption(QStringLiteral("A programa"));
+    cmdAPrg.setCaption(QStringLiteral("A &programa"));
     cmdAPrg.setToolTip(QStringLiteral("Pasar la lista a un programa"));
     cmdCompilar.setCaption(QStringLiteral("&Compilar "));
 
     // Page "Interrogar".
     cmdQuery.setCaption(QStringLiteral("&Interrogar "));
     cmdQuery.setToolTip(QStringLiteral("Averiguar configuración del nodo"));
-    cmdNodoInsp.setCaption(QStringLiteral("Nodo a inspec."));
+    cmdNodoInsp.setCaption(QStringLiteral("&Nodo a inspec."));
     cmdNodoInsp.setToolTip(QStringLiteral("Pone en modo inspección al nodo"));
-    cmdNodoNorm.setCaption(QStringLiteral("Nodo normal"));
+    cmdNodoNorm.setCaption(QStringLiteral("Nodo n&ormal"));
     cmdNodoNorm.setToolTip(QStringLiteral("Retorna al modo normal al nodo"));
-    chkInspec.setCaption(QStringLiteral("Activar modo inspección"));
+    chkInspec.setCaption(QStringLiteral("Activar &modo inspección"));
     chkInspec.setToolTip(QStringLiteral("Crea lista de bloques que pide el nodo"));
-    cmdBorrarInspec.setCaption(QStringLiteral("Borrar"));
+    cmdBorrarInspec.setCaption(QStringLiteral("&Borrar"));
     cmdBorrarInspec.setToolTip(QStringLiteral("Borrar lista"));
     lbSoftwarever.setCaption(QStringLiteral("00.00"));
 
