@@ -1,7 +1,9 @@
 #include "exchange/BlockSelection.h"
 
+#include <QSet>
 #include <algorithm>
 
+#include "BlockLists.h"
 #include "SettingsStore.h"
 
 #include "compiler/ProgrammingSequence.h"
@@ -139,7 +141,7 @@ void BlockSelection::setPriority(int field) {
 void BlockSelection::clearPriority(int field) {
     TextBox& priority = form_.txtPri[field];
     if (priority.text().isEmpty()) return;
-    insertFree(priority.text());
+    ReturnBlockToFree(compiler::textInt(priority.text()));
     priority.setText(QString());
     showUsedCount();
     clearCompiled();
@@ -171,7 +173,14 @@ void BlockSelection::mnMemH_Click() {
 }
 
 void BlockSelection::AddMemH() {
-    for (int b = FirstHighBlock; b <= LastHighBlock; ++b) insertFree(QString::number(b));
+    // A high block already placed (a loaded list, "Descompilar") is not offered a second time.
+    QSet<int> placed;
+    for (const ListBox* list : {&form_.lstBlockFree, &form_.lstUsed})
+        for (const QString& entry : list->items()) placed.insert(compiler::textInt(entry));
+    for (const TextBox& priority : form_.txtPri)
+        if (!compiler::isBlank(priority.text())) placed.insert(compiler::textInt(priority.text()));
+    for (int b = FirstHighBlock; b <= LastHighBlock; ++b)
+        if (!placed.contains(b)) insertFree(QString::number(b));
 }
 
 void BlockSelection::RemoveMemH() {
@@ -206,8 +215,23 @@ void BlockSelection::cmdAPrg_Click() {
     PrgClear();
     ListBox& used = form_.lstUsed;
     ListBox& freeList = form_.lstBlockFree;
-    for (const QString& entry : form_.lstInspec.items()) used.addItem(entry);
-    // Blocks the reset did not free (high memory) stay used all the same.
+    const QStringList asked = form_.lstInspec.items();
+    // High blocks the node asked for need high memory: switched on where the node has it,
+    // left out (and said) where it has not.
+    const bool high = std::any_of(asked.begin(), asked.end(), [](const QString& e) {
+        const auto n = blockNumber(e);
+        return n && isHighBlock(*n);
+    });
+    if (high && form_.mnMemH.enabled()) {
+        form_.mnMemH.setChecked(true);
+        session_.memH = true;
+        AddMemH();
+    }
+    const BlockListCheck check = checkBlockLists({{}, asked, {}, {}}, session_.memH);
+    for (const QString& entry : check.lists.used) used.addItem(entry);
+    if (!check.skipped.isEmpty())
+        form_.lbStatus.setCaption(QStringLiteral("No se pasaron al programa: %1")
+                                      .arg(check.skipped.join(QStringLiteral(", "))));
     for (const QString& entry : used.items()) {
         const double v = value(entry);
         for (int i = 0; i < freeList.count(); ++i) {

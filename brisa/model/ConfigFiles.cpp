@@ -3,9 +3,11 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
+#include "BlockLists.h"
 #include "NumberText.h"
 #include "compiler/Text.h"
 
@@ -38,10 +40,36 @@ QStringList splitList(const QString& list) {
     return pieces;
 }
 
-QString threeDigits(const QString& piece) {
-    const auto n = parseInteger(piece);
-    if (!n) return piece;
-    return QStringLiteral("%1").arg(*n, 3, 10, QLatin1Char('0'));
+// The software version's text from its position in the list (50: "1.50"), and back.
+QString versionText(int position) {
+    const int v = 100 + position;
+    return QStringLiteral("%1.%2").arg(v / 100).arg(v % 100, 2, 10, QLatin1Char('0'));
+}
+std::optional<qint16> versionPosition(const QString& text) {
+    const auto v = parseDecimal(text.trimmed());
+    if (!v) return std::nullopt;
+    const long hundredths = std::lround(*v * 100);
+    if (std::abs(*v * 100 - double(hundredths)) > 1e-6) return std::nullopt;
+    const long position = hundredths - 100;
+    if (position < 0 || position >= limits::SoftVersions) return std::nullopt;
+    return qint16(position);
+}
+
+const QString NodeTypeKey = QStringLiteral("TipoNodo");
+const QString NodeVersionKey = QStringLiteral("VerNodo");
+
+// What the window shows of the node, for a load that kept it: its type, its software version
+// or both.
+QString nodeShown(const form::MainForm& f, bool type, bool version) {
+    QStringList kept;
+    if (type)
+        kept << QStringLiteral("el tipo de nodo (%1)")
+                    .arg(QString(f.opNodoEth.value() ? f.opNodoEth.caption()
+                                                     : f.opNodo232x485.caption())
+                             .remove(u'&'));
+    if (version)
+        kept << QStringLiteral("la versión de software %1").arg(f.cbSoftVer.text());
+    return kept.join(QStringLiteral(" y "));
 }
 
 qint16 fieldNumber(const form::TextBox& t) {
@@ -180,6 +208,8 @@ SaveResult ConfigFiles::SaveConfig(const QString& path) {
 
     f.setValue(Sets, QStringLiteral("Baudios"), num(c.baudios));
     f.setValue(Sets, QStringLiteral("Port"), num(c.port));
+    f.setValue(Sets, NodeTypeKey, num(c.nodeType));
+    f.setValue(Sets, NodeVersionKey, versionText(c.softVer));
     for (int i = 0; i < 4; ++i) {
         f.setValue(Net, key(i, "IP"), num(c.ip[i]));
         f.setValue(Net, key(i, "MASK"), num(c.mask[i]));
@@ -235,29 +265,73 @@ SaveResult ConfigFiles::SaveConfig(const QString& path) {
     return {};
 }
 
-LoadResult ConfigFiles::LoadConfig(const QString& path) {
+LoadResult ConfigFiles::LoadConfig(const QString& path, Kind kind) {
     QString error;
-    const auto file = IniFile::load(path, &error);
+    if (kind == Kind::Program && !QFile::exists(path)) error = QStringLiteral("no existe");
+    const auto file = error.isEmpty() ? IniFile::load(path, &error) : std::nullopt;
     if (!file) {
         LoadResult r;
         r.status = LoadResult::Status::Unreadable;
         r.error = error;
         return r;
     }
-    return loadFrom(*file);
+    return loadFrom(*file, kind);
 }
 
-LoadResult ConfigFiles::loadFrom(const IniFile& file) {
+LoadResult ConfigFiles::loadFrom(const IniFile& file, Kind kind) {
+    LoadResult result;
+    // Random bytes, an empty or a text file would load as an empty program, and programming it
+    // would wipe the node's scan list.
+    std::optional<QString> damage = file.damage();
+    if (!damage && kind == Kind::Program) {
+        for (const QString& section : {Sets, Net, Prog})
+            if (!file.sections().contains(section, Qt::CaseInsensitive))
+                damage = QStringLiteral("le falta la sección [%1]").arg(section);
+        for (const char* list : {"BlockFree", "BlockUsed"})
+            if (!damage && !file.value(Prog, QLatin1String(list)))
+                damage = QStringLiteral("le falta la lista %1").arg(QLatin1String(list));
+    }
+    if (damage) {
+        result.status = LoadResult::Status::NotAProgram;
+        result.error = *damage;
+        return result;
+    }
+
     const form::MainForm& f = form_;
     NodeConfig c;
     c.blockFree = session_.allBlocks;
     // Files older than TcpPort leave the port as the window has it.
     c.tcpPort = wideFieldNumber(f.txtPort);
+    // Files that do not name their node leave the node the window shows.
+    if (f.opNodoEth.value() || f.opNodo232x485.value()) c.nodeType = f.opNodoEth.value() ? 4 : 1;
+    if (f.cbSoftVer.listIndex() >= 0) c.softVer = qint16(f.cbSoftVer.listIndex());
 
     Reader r(file);
     r.number(Sets, QStringLiteral("Baudios"), c.baudios);
     r.number(Sets, QStringLiteral("Port"), c.port);
     r.number(Sets, QStringLiteral("SoftVer"), c.softVer);
+    QStringList fromFile;  // the node keys the file has, and takes
+    if (const auto type = file.value(Sets, NodeTypeKey)) {
+        const auto n = parseInteger(*type);
+        if (n && (*n == 1 || *n == 4)) {
+            c.nodeType = qint16(*n);
+            fromFile << NodeTypeKey;
+        } else {
+            r.skipped << NodeTypeKey;
+        }
+    }
+    if (const auto version = file.value(Sets, NodeVersionKey)) {
+        if (const auto position = versionPosition(*version)) {
+            c.softVer = *position;
+            fromFile << NodeVersionKey;
+        } else {
+            r.skipped << NodeVersionKey;
+        }
+    }
+    // A settings file older than these keys names its version by position (SoftVer).
+    const bool keptType = !fromFile.contains(NodeTypeKey);
+    const bool keptVersion =
+        !fromFile.contains(NodeVersionKey) && !file.value(Sets, QStringLiteral("SoftVer"));
     for (int i = 0; i < 4; ++i) {
         r.field(Net, key(i, "IP"), c.ip[i], f.txtIP[i]);
         r.field(Net, key(i, "MASK"), c.mask[i], f.txtMsk[i]);
@@ -299,7 +373,6 @@ LoadResult ConfigFiles::loadFrom(const IniFile& file) {
     r.number(Prog, QStringLiteral("Id232"), c.id232);
     r.number(Prog, QStringLiteral("Id485"), c.id485);
 
-    LoadResult result;
     if (r.failed()) {
         result.status = LoadResult::Status::BadValue;
         result.key = r.badKey;
@@ -311,8 +384,10 @@ LoadResult ConfigFiles::loadFrom(const IniFile& file) {
     session_.loading = true;
     afterFill_.clear();
     filling_ = true;
-    result.skipped = r.skipped + fillWindow(before, r.skipped);
+    result.skipped = r.skipped + fillWindow(before, r.skipped, fromFile);
     filling_ = false;
+    if (kind == Kind::Program && (keptType || keptVersion))
+        result.keptNode = nodeShown(form_, keptType, keptVersion);
     result.warnings = std::exchange(afterFill_, {});
     session_.loading = wasLoading;
     return result;
@@ -325,7 +400,8 @@ void ConfigFiles::warnAfterFill(const QString& title, const QString& text) {
         messages_.warning(title, text);
 }
 
-QStringList ConfigFiles::fillWindow(const NodeConfig& before, const QStringList& keep) {
+QStringList ConfigFiles::fillWindow(const NodeConfig& before, const QStringList& keep,
+                                    const QStringList& fromFile) {
     // Works on a copy: the handlers that the fill runs may write into the record.
     const NodeConfig c = session_.config;
     NodeConfig& record = session_.config;
@@ -350,6 +426,10 @@ QStringList ConfigFiles::fillWindow(const NodeConfig& before, const QStringList&
     const auto show = [&keep](form::TextBox& field, qint64 value, const QString& name) {
         if (!keep.contains(name)) field.setText(QString::number(value));
     };
+
+    // The node first: what it can take (high memory, for one) decides what the rest may hold.
+    if (fromFile.contains(NodeTypeKey)) (c.nodeType == 4 ? f.opNodoEth : f.opNodo232x485).setValue(true);
+    if (c.softVer >= 0 && c.softVer < f.cbSoftVer.count()) f.cbSoftVer.setListIndex(c.softVer);
 
     for (int i = 0; i < 4; ++i) {
         show(f.txtIP[i], c.ip[i], key(i, "IP"));
@@ -387,21 +467,28 @@ QStringList ConfigFiles::fillWindow(const NodeConfig& before, const QStringList&
         record.mailRta = shown >= 0 ? qint16(shown) : before.mailRta;
     }
 
+    // The block program keeps its invariant whatever the file holds: what would break it is
+    // skipped and named. High memory follows the lists, where the node can have it.
+    const BlockListCheck blocks = checkBlockLists(
+        {splitList(c.blockFree), splitList(c.blockUsed), c.blockF1, c.blockF2},
+        f.mnMemH.enabled());
+    skipped << blocks.skipped;
     // The free list is always in ascending numeric order, whatever order the file has.
-    QStringList freeBlocks;
-    for (const QString& piece : splitList(c.blockFree)) freeBlocks << threeDigits(piece);
-    std::stable_sort(freeBlocks.begin(), freeBlocks.end(), [](const QString& a, const QString& b) {
-        return compiler::textValue(a) < compiler::textValue(b);
-    });
+    QStringList freeBlocks = blocks.lists.freeList;
+    std::sort(freeBlocks.begin(), freeBlocks.end());
     f.lstBlockFree.clear();
     for (const QString& block : freeBlocks) f.lstBlockFree.addItem(block);
     f.lstUsed.clear();
-    for (const QString& piece : splitList(c.blockUsed)) {
-        f.lstUsed.addItem(piece);
-        f.lstBlockFree.removeItem(f.lstBlockFree.find(piece));
-    }
-    f.txtPri[0].setText(c.blockF1);
-    f.txtPri[1].setText(c.blockF2);
+    for (const QString& block : blocks.lists.used) f.lstUsed.addItem(block);
+    f.txtPri[0].setText(blocks.lists.priority1);
+    f.txtPri[1].setText(blocks.lists.priority2);
+    f.mnMemH.setChecked(blocks.highMemory);
+    session_.memH = blocks.highMemory;
+    // The record holds what the window shows, as for every other skipped value.
+    record.blockFree = joinList(freeBlocks);
+    record.blockUsed = joinList(blocks.lists.used);
+    record.blockF1 = blocks.lists.priority1;
+    record.blockF2 = blocks.lists.priority2;
     select(f.cbBaudios232, &NodeConfig::baud232, 0, "Baud232");
     select(f.cbBaudios485, &NodeConfig::baud485, 0, "Baud485");
     f.opPortPLC[1].setValue(true);
@@ -455,6 +542,8 @@ void ConfigFiles::CollectSettings() {
     position(f.cbId232, c.id232, 0);
     position(f.cbId485, c.id485, 0);
     c.port232 = f.opPortPLC[0].value() ? -1 : 0;
+    if (f.opNodoEth.value() || f.opNodo232x485.value()) c.nodeType = f.opNodoEth.value() ? 4 : 1;
+    position(f.cbSoftVer, c.softVer, 0);
 }
 
 SaveResult ConfigFiles::CollectAndSaveSettings() {
@@ -477,10 +566,16 @@ void ConfigFiles::reportLoaded(const QString& title, const QString& path, const 
     reportSkipped(title, path, r.skipped);
 }
 
-bool ConfigFiles::loadProgramFile(const QString& path) {
+bool ConfigFiles::loadProgramFile(const QString& path, LoadResult* result) {
     const QString title = QStringLiteral("Cargar programa");
-    const LoadResult r = LoadConfig(path);
+    const LoadResult r = LoadConfig(path, Kind::Program);
+    if (result) *result = r;
     switch (r.status) {
+        case LoadResult::Status::NotAProgram:
+            messages_.warning(title, QStringLiteral("El archivo \"%1\" no es un programa de Brisa o "
+                                                    "está dañado (%2). La configuración no cambió.")
+                                         .arg(path, r.error));
+            return false;
         case LoadResult::Status::Unreadable:
             messages_.warning(title, QStringLiteral("No se pudo leer el archivo \"%1\": %2. "
                                                     "La configuración no cambió.")
@@ -496,6 +591,10 @@ bool ConfigFiles::loadProgramFile(const QString& path) {
             break;
     }
     reportLoaded(title, path, r);
+    if (!r.keptNode.isEmpty())
+        messages_.information(title, QStringLiteral("El archivo \"%1\" no indica para qué nodo es: "
+                                                    "se mantiene %2.")
+                                         .arg(path, r.keptNode));
     form_.lstUsed.setListIndex(0);
     return true;
 }
@@ -543,7 +642,7 @@ void ConfigFiles::loadSettingsAtStartUp() {
                        "inicial.")
                        .arg(path, why);
         messages_.warning(title, text);
-        r = loadFrom(IniFile());
+        r = loadFrom(IniFile(), Kind::Settings);
     }
     reportLoaded(title, path, r);
 }

@@ -389,7 +389,7 @@ TEST_F(ReadBackCli, ReadsWhatWasProgrammedAsTextJsonAndFiles) {
     // The program file compiles to the scan list the node holds.
     const CliRun again = brisaCli({"compile", nod});
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
-    EXPECT_TRUE(again.out.startsWith("5 010 011 5 012 020 5 021\n")) << again.out.toStdString();
+    EXPECT_TRUE(again.out.startsWith("005 010 011 005 012 020 005 021\n")) << again.out.toStdString();
 }
 
 TEST_F(ReadBackCli, AFileThatCannotBeWrittenIsAFailure) {
