@@ -10,6 +10,7 @@
 #include "compiler/ScanList.h"
 #include "compiler/Text.h"
 #include "exchange/NodeInfoLabels.h"
+#include "exchange/ProgramGate.h"
 
 namespace brisa::exchange {
 
@@ -253,28 +254,7 @@ void BlockSelection::cmdCompilar_Click() {
 }
 
 void BlockSelection::ArmaRecorrido() {
-    compiler::ScanInput in;
-    in.priority1 = form_.txtPri[0].text();
-    in.priority2 = form_.txtPri[1].text();
-    in.used = form_.lstUsed.items();
-    in.highMemory = session_.memH;
-    in.decimalSeparator = separator_();
-    in.maxEntries = compiler::scanCapacity(session_.hardVer, session_.softVer);
-    if (!compiler::isSerialNode(session_.hardVer)) {
-        // The gateway may stay empty (000): a node without a router still works on its network.
-        const auto anyBlank = [](const auto& fields) {
-            return std::any_of(fields.begin(), fields.end(),
-                               [](const TextBox& f) { return compiler::isBlank(f.text()); });
-        };
-        if (anyBlank(form_.txtIP)) in.missingFields << QStringLiteral("Dirección IP");
-        if (anyBlank(form_.txtMsk)) in.missingFields << QStringLiteral("Máscara de red");
-        if (compiler::isBlank(form_.txtPort.text())) in.missingFields << QStringLiteral("Puerto Tcp/Ip");
-    }
-    // A node that reads its mailbox recognises the mails meant for it by this password; with
-    // another length it would ignore them all.
-    if (compiler::hasMailData(session_.hardVer) && form_.cbMinutosPop.listIndex() > 0 &&
-        !compiler::validNodePassword(form_.txtNodoPASS.text()))
-        in.faults << compiler::nodePasswordLine();
+    const compiler::ScanInput in = scanInput(form_, session_, separator_());
     const compiler::ScanResult r = compiler::armaRecorrido(in);
     for (const QString& entry : r.scan) form_.lstCompilado.addItem(entry);
     form_.lbCompilado.setCaption(r.report);

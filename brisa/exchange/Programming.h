@@ -21,8 +21,8 @@ class Programming : public QObject {
                 Exchange& exchange, QObject* parent = nullptr);
 
     // Starts: busy pointer, "...", the bar, then header block 5. Pressing "&Programar " runs
-    // it. Refused while another exchange runs, and when the compiled scan list is longer than
-    // the chosen node takes (the compile report's line goes to lbProgramado).
+    // it. Refused while another exchange runs, and when programFaults finds anything (its
+    // lines go to lbProgramado; nothing is sent).
     void cmdProgramar_Click();
     // The node acknowledged the write of `block`: sends the next block or completes. False
     // when the acknowledgement belongs to no step (nothing changes then).

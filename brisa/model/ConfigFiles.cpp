@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "BlockLists.h"
+#include "ConfigFields.h"
 #include "NumberText.h"
 #include "compiler/Text.h"
 
@@ -20,10 +21,6 @@ namespace {
 const QString Sets = QStringLiteral("Sets");
 const QString Net = QStringLiteral("Net");
 const QString Prog = QStringLiteral("Prog");
-
-QString key(int digit, const char* name) { return QString::number(digit) + QLatin1String(name); }
-
-QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
 
 // The list as the files hold it: every entry followed by ",".
 QString joinList(const QStringList& items) {
@@ -40,11 +37,7 @@ QStringList splitList(const QString& list) {
     return pieces;
 }
 
-// The software version's text from its position in the list (50: "1.50"), and back.
-QString versionText(int position) {
-    const int v = 100 + position;
-    return QStringLiteral("%1.%2").arg(v / 100).arg(v % 100, 2, 10, QLatin1Char('0'));
-}
+// The position in the software version list of a version's text ("1.50": 50).
 std::optional<qint16> versionPosition(const QString& text) {
     const auto v = parseDecimal(text.trimmed());
     if (!v) return std::nullopt;
@@ -72,10 +65,6 @@ QString nodeShown(const form::MainForm& f, bool type, bool version) {
     return kept.join(QStringLiteral(" y "));
 }
 
-qint16 fieldNumber(const form::TextBox& t) {
-    return qint16(std::clamp<qint64>(leadingNumber(t.text()), -32768, 32767));
-}
-
 qint32 wideFieldNumber(const form::TextBox& t) {
     return qint32(std::clamp<qint64>(leadingNumber(t.text()), INT32_MIN, INT32_MAX));
 }
@@ -90,87 +79,74 @@ bool hugeNumber(const QString& text) {
     return true;
 }
 
-// Reads keys in order into the record; stops at the first value that is not valid.
+// Reads every field of the table into the record; stops at the first value that is not valid.
 class Reader {
   public:
-    explicit Reader(const IniFile& file) : file_(file) {}
+    Reader(const IniFile& file, form::MainForm& form) : file_(file), form_(form) {}
 
     QString badKey;
     bool failed() const { return !badKey.isEmpty(); }
 
     QStringList skipped;  // keys of entry fields whose number is outside the field's range
 
-    template <typename T>
-    void number(const QString& section, const QString& key, T& out) {
-        if (failed()) return;
-        const auto text = file_.value(section, key);
-        if (!text) return;  // keeps the default already in `out`
-        const auto n = parseInteger(*text);
-        if (!n || *n < std::numeric_limits<T>::min() || *n > std::numeric_limits<T>::max()) {
-            badKey = key;
-            return;
+    void read(const ConfigField& field, NodeConfig& c) {
+        if (failed() || field.readApart) return;
+        const auto text = file_.value(field.section, field.key);
+        if (!text) return;  // keeps the default already in the record
+        switch (field.kind) {
+            case ConfigField::Kind::Number:
+            case ConfigField::Kind::Position: {
+                // A position outside its list is the fill's to skip: the list knows its size.
+                const auto n = parseInteger(*text);
+                if (!n || *n < std::numeric_limits<qint16>::min() ||
+                    *n > std::numeric_limits<qint16>::max()) {
+                    badKey = field.key;
+                    return;
+                }
+                field.setNumber(c, *n);
+                return;
+            }
+            case ConfigField::Kind::Entry: {
+                // The node is programmed from the entry field, so its number takes the field's
+                // range. A number outside it is skipped and the record takes what the field
+                // shows; text that is no number refuses the file.
+                const auto n = parseInteger(*text);
+                if (!n && !hugeNumber(*text)) {
+                    badKey = field.key;
+                    return;
+                }
+                if (!n || *n < field.min || *n > field.max) {
+                    skipped << field.key;
+                    field.setNumber(c, leadingNumber(field.entry(form_)->text()));
+                    return;
+                }
+                field.setNumber(c, *n);
+                return;
+            }
+            case ConfigField::Kind::Flag: {
+                // "True" or "False" in any letter case, or a number (0 is false).
+                const QString t = text->trimmed();
+                if (t.compare(u"true", Qt::CaseInsensitive) == 0) {
+                    field.setNumber(c, 1);
+                } else if (t.compare(u"false", Qt::CaseInsensitive) == 0) {
+                    field.setNumber(c, 0);
+                } else if (const auto n = parseInteger(t)) {
+                    field.setNumber(c, *n != 0);
+                } else {
+                    badKey = field.key;
+                }
+                return;
+            }
+            case ConfigField::Kind::Text:
+            case ConfigField::Kind::Blocks:
+                field.setText(c, *text);
+                return;
         }
-        out = T(*n);
-    }
-
-    // A number shown in an entry field: it takes the field's range, because the node is
-    // programmed from the field. A number outside it is skipped and `out` takes what the field
-    // shows; text that is no number refuses the file.
-    template <typename T>
-    void field(const QString& section, const QString& key, T& out, const form::TextBox& box) {
-        if (failed()) return;
-        const auto text = file_.value(section, key);
-        if (!text) return;
-        const auto n = parseInteger(*text);
-        if (!n && !hugeNumber(*text)) {
-            badKey = key;
-            return;
-        }
-        const auto range = box.range();
-        const qint64 min = range ? range->min : std::numeric_limits<T>::min();
-        const qint64 max = range ? range->max : std::numeric_limits<T>::max();
-        if (!n || *n < min || *n > max) {
-            skipped << key;
-            out = T(std::clamp<qint64>(leadingNumber(box.text()), std::numeric_limits<T>::min(),
-                                       std::numeric_limits<T>::max()));
-            return;
-        }
-        out = T(*n);
-    }
-
-    void text(const QString& section, const QString& key, QString& out) {
-        if (failed()) return;
-        out = file_.value(section, key, out);
-    }
-
-    // "True" or "False" in any letter case, or a number (0 is false).
-    void flag(const QString& section, const QString& key, bool& out) {
-        if (failed()) return;
-        const auto text = file_.value(section, key);
-        if (!text) return;
-        const QString t = text->trimmed();
-        if (t.compare(u"true", Qt::CaseInsensitive) == 0) {
-            out = true;
-        } else if (t.compare(u"false", Qt::CaseInsensitive) == 0) {
-            out = false;
-        } else if (const auto n = parseInteger(t)) {
-            out = *n != 0;
-        } else {
-            badKey = key;
-        }
-    }
-
-    void triggerFlags(int n, TriggerSet& t) {
-        flag(Net, key(n, "MBit"), t.mBit);
-        flag(Net, key(n, "MByte"), t.mByte);
-        flag(Net, key(n, "MWord"), t.mWord);
-        flag(Net, key(n, "Menor"), t.menor);
-        flag(Net, key(n, "Igual"), t.igual);
-        flag(Net, key(n, "Mayor"), t.mayor);
     }
 
   private:
     const IniFile& file_;
+    form::MainForm& form_;
 };
 
 void showTrigger(form::MainForm& f, int n, const TriggerSet& t) {
@@ -182,9 +158,8 @@ void showTrigger(form::MainForm& f, int n, const TriggerSet& t) {
     f.opValMayor[n].setValue(t.mayor);
 }
 
+// The trigger's options; its numbers are entry fields.
 void collectTrigger(const form::MainForm& f, int n, TriggerSet& t) {
-    t.vlTr = wideFieldNumber(f.txtValTriggerMail[n]);
-    t.vrTr = fieldNumber(f.txtTriggerMail[n]);
     t.mBit = f.opVarTipoBit[n].value();
     t.mByte = f.opVarTipoByte[n].value();
     t.mWord = f.opVarTipoWord[n].value();
@@ -202,66 +177,9 @@ SaveResult ConfigFiles::SaveConfig(const QString& path) {
     QString error;
     auto file = IniFile::load(path, &error);
     if (!file) return {false, error};
-    const NodeConfig& c = session_.config;
-    IniFile& f = *file;
-    const auto num = [](qint64 v) { return QString::number(v); };
-
-    f.setValue(Sets, QStringLiteral("Baudios"), num(c.baudios));
-    f.setValue(Sets, QStringLiteral("Port"), num(c.port));
-    f.setValue(Sets, NodeTypeKey, num(c.nodeType));
-    f.setValue(Sets, NodeVersionKey, versionText(c.softVer));
-    for (int i = 0; i < 4; ++i) {
-        f.setValue(Net, key(i, "IP"), num(c.ip[i]));
-        f.setValue(Net, key(i, "MASK"), num(c.mask[i]));
-        f.setValue(Net, key(i, "Gate"), num(c.gate[i]));
-    }
-    f.setValue(Net, QStringLiteral("From"), c.from);
-    f.setValue(Net, QStringLiteral("Pass"), c.pass);
-    f.setValue(Net, QStringLiteral("POP"), c.pop);
-    f.setValue(Net, QStringLiteral("SMTP"), c.smtp);
-    f.setValue(Net, QStringLiteral("Usser"), c.usser);
-    f.setValue(Net, QStringLiteral("MinPop"), num(c.minPop));
-    f.setValue(Net, QStringLiteral("NodoPASS"), c.nodoPass);
-    f.setValue(Net, QStringLiteral("MailRta"), num(c.mailRta));
-    f.setValue(Net, QStringLiteral("Autenticar"), num(c.autenticar));
-    f.setValue(Net, QStringLiteral("TcpPort"), num(c.tcpPort));
-    for (int n = 0; n < MailAccounts; ++n) {
-        const MailAccount& m = c.mail[n];
-        const TriggerSet& t = c.trigger[n];
-        f.setValue(Net, key(n, "Msg"), m.msg);
-        f.setValue(Net, key(n, "Dst"), m.dst);
-        f.setValue(Net, key(n, "Subject"), m.subject);
-        f.setValue(Net, key(n, "VrTr"), num(t.vrTr));
-        f.setValue(Net, key(n, "VlTr"), num(t.vlTr));
-        f.setValue(Net, key(n, "VarAttch"), num(m.varAttch));
-        f.setValue(Net, key(n, "Attch"), num(m.attch));
-        f.setValue(Net, key(n, "MBit"), flagText(t.mBit));
-        f.setValue(Net, key(n, "MByte"), flagText(t.mByte));
-        f.setValue(Net, key(n, "MWord"), flagText(t.mWord));
-        f.setValue(Net, key(n, "Menor"), flagText(t.menor));
-        f.setValue(Net, key(n, "Igual"), flagText(t.igual));
-        f.setValue(Net, key(n, "Mayor"), flagText(t.mayor));
-    }
-    const TriggerSet& pop = c.trigger[PopTrigger];
-    f.setValue(Net, key(PopTrigger, "MBit"), flagText(pop.mBit));
-    f.setValue(Net, key(PopTrigger, "MByte"), flagText(pop.mByte));
-    f.setValue(Net, key(PopTrigger, "MWord"), flagText(pop.mWord));
-    f.setValue(Net, key(PopTrigger, "Menor"), flagText(pop.menor));
-    f.setValue(Net, key(PopTrigger, "Igual"), flagText(pop.igual));
-    f.setValue(Net, key(PopTrigger, "Mayor"), flagText(pop.mayor));
-    f.setValue(Net, key(PopTrigger, "VrTr"), num(pop.vrTr));
-    f.setValue(Net, key(PopTrigger, "VlTr"), num(pop.vlTr));
-    f.setValue(Prog, QStringLiteral("BlockFree"), c.blockFree);
-    f.setValue(Prog, QStringLiteral("BlockUsed"), c.blockUsed);
-    f.setValue(Prog, QStringLiteral("BlockF1"), c.blockF1);
-    f.setValue(Prog, QStringLiteral("BlockF2"), c.blockF2);
-    f.setValue(Prog, QStringLiteral("Baud232"), num(c.baud232));
-    f.setValue(Prog, QStringLiteral("Baud485"), num(c.baud485));
-    f.setValue(Prog, QStringLiteral("Port232"), num(c.port232));
-    f.setValue(Prog, QStringLiteral("Id232"), num(c.id232));
-    f.setValue(Prog, QStringLiteral("Id485"), num(c.id485));
-
-    if (!f.save(path, &error)) return {false, error};
+    for (const ConfigField& field : configFields())
+        if (field.saved) file->setValue(field.section, field.key, field.text(session_.config));
+    if (!file->save(path, &error)) return {false, error};
     return {};
 }
 
@@ -306,10 +224,8 @@ LoadResult ConfigFiles::loadFrom(const IniFile& file, Kind kind) {
     if (f.opNodoEth.value() || f.opNodo232x485.value()) c.nodeType = f.opNodoEth.value() ? 4 : 1;
     if (f.cbSoftVer.listIndex() >= 0) c.softVer = qint16(f.cbSoftVer.listIndex());
 
-    Reader r(file);
-    r.number(Sets, QStringLiteral("Baudios"), c.baudios);
-    r.number(Sets, QStringLiteral("Port"), c.port);
-    r.number(Sets, QStringLiteral("SoftVer"), c.softVer);
+    Reader r(file, form_);
+    for (const ConfigField& field : configFields()) r.read(field, c);
     QStringList fromFile;  // the node keys the file has, and takes
     if (const auto type = file.value(Sets, NodeTypeKey)) {
         const auto n = parseInteger(*type);
@@ -332,47 +248,6 @@ LoadResult ConfigFiles::loadFrom(const IniFile& file, Kind kind) {
     const bool keptType = !fromFile.contains(NodeTypeKey);
     const bool keptVersion =
         !fromFile.contains(NodeVersionKey) && !file.value(Sets, QStringLiteral("SoftVer"));
-    for (int i = 0; i < 4; ++i) {
-        r.field(Net, key(i, "IP"), c.ip[i], f.txtIP[i]);
-        r.field(Net, key(i, "MASK"), c.mask[i], f.txtMsk[i]);
-        r.field(Net, key(i, "Gate"), c.gate[i], f.txtGW[i]);
-    }
-    r.text(Net, QStringLiteral("From"), c.from);
-    r.text(Net, QStringLiteral("Pass"), c.pass);
-    r.text(Net, QStringLiteral("POP"), c.pop);
-    r.text(Net, QStringLiteral("SMTP"), c.smtp);
-    r.text(Net, QStringLiteral("Usser"), c.usser);
-    r.number(Net, QStringLiteral("MinPop"), c.minPop);
-    r.text(Net, QStringLiteral("NodoPASS"), c.nodoPass);
-    r.number(Net, QStringLiteral("MailRta"), c.mailRta);
-    r.number(Net, QStringLiteral("Autenticar"), c.autenticar);
-    r.field(Net, QStringLiteral("TcpPort"), c.tcpPort, f.txtPort);
-    for (int n = 0; n < MailAccounts; ++n) {
-        MailAccount& m = c.mail[n];
-        TriggerSet& t = c.trigger[n];
-        r.text(Net, key(n, "Msg"), m.msg);
-        r.text(Net, key(n, "Dst"), m.dst);
-        r.text(Net, key(n, "Subject"), m.subject);
-        r.field(Net, key(n, "VrTr"), t.vrTr, f.txtTriggerMail[n]);
-        r.field(Net, key(n, "VlTr"), t.vlTr, f.txtValTriggerMail[n]);
-        r.field(Net, key(n, "VarAttch"), m.varAttch, f.txtVarAttach[n]);
-        r.number(Net, key(n, "Attch"), m.attch);
-        r.triggerFlags(n, t);
-    }
-    r.field(Net, key(PopTrigger, "VrTr"), c.trigger[PopTrigger].vrTr, f.txtTriggerMail[PopTrigger]);
-    r.field(Net, key(PopTrigger, "VlTr"), c.trigger[PopTrigger].vlTr,
-            f.txtValTriggerMail[PopTrigger]);
-    r.triggerFlags(PopTrigger, c.trigger[PopTrigger]);
-    r.text(Prog, QStringLiteral("BlockFree"), c.blockFree);
-    r.text(Prog, QStringLiteral("BlockUsed"), c.blockUsed);
-    r.text(Prog, QStringLiteral("BlockF1"), c.blockF1);
-    r.text(Prog, QStringLiteral("BlockF2"), c.blockF2);
-    r.number(Prog, QStringLiteral("Baud232"), c.baud232);
-    r.number(Prog, QStringLiteral("Baud485"), c.baud485);
-    r.number(Prog, QStringLiteral("Port232"), c.port232);
-    r.number(Prog, QStringLiteral("Id232"), c.id232);
-    r.number(Prog, QStringLiteral("Id485"), c.id485);
-
     if (r.failed()) {
         result.status = LoadResult::Status::BadValue;
         result.key = r.badKey;
@@ -422,42 +297,21 @@ QStringList ConfigFiles::fillWindow(const NodeConfig& before, const QStringList&
         record.*value = list.listIndex() >= 0 ? qint16(list.listIndex() + offset) : before.*value;
         if (list.listIndex() >= 0) list.setListIndex(list.listIndex());
     };
-    // Numbers the reading skipped leave their field as it is.
-    const auto show = [&keep](form::TextBox& field, qint64 value, const QString& name) {
-        if (!keep.contains(name)) field.setText(QString::number(value));
-    };
 
     // The node first: what it can take (high memory, for one) decides what the rest may hold.
     if (fromFile.contains(NodeTypeKey)) (c.nodeType == 4 ? f.opNodoEth : f.opNodo232x485).setValue(true);
     if (c.softVer >= 0 && c.softVer < f.cbSoftVer.count()) f.cbSoftVer.setListIndex(c.softVer);
 
-    for (int i = 0; i < 4; ++i) {
-        show(f.txtIP[i], c.ip[i], key(i, "IP"));
-        show(f.txtMsk[i], c.mask[i], key(i, "MASK"));
-        show(f.txtGW[i], c.gate[i], key(i, "Gate"));
-    }
-    show(f.txtPort, c.tcpPort, QStringLiteral("TcpPort"));
+    // Entry fields show the record; numbers the reading skipped leave their field as it is.
+    for (const ConfigField& field : configFields())
+        if (field.entry && !keep.contains(field.key)) field.entry(f)->setText(field.text(c));
     select(f.cbPSerie, &NodeConfig::port, 1, "Port");
-    f.txtAutPass.setText(c.pass);
-    f.txtAutUser.setText(c.usser);
-    f.txtPop.setText(c.pop);
-    f.txtRemitente.setText(c.from);
-    f.txtSMTP.setText(c.smtp);
     select(f.cbMinutosPop, &NodeConfig::minPop, 0, "MinPop");
-    f.txtNodoPASS.setText(c.nodoPass);
     f.chkAutenticacion.setValue(c.autenticar);
     for (int n = 0; n < MailAccounts; ++n) {
-        f.txtAsunto[n].setText(c.mail[n].subject);
-        f.txtDestinatario[n].setText(c.mail[n].dst);
-        f.txtMensaje[n].setText(c.mail[n].msg);
-        show(f.txtTriggerMail[n], c.trigger[n].vrTr, key(n, "VrTr"));
-        show(f.txtValTriggerMail[n], c.trigger[n].vlTr, key(n, "VlTr"));
-        show(f.txtVarAttach[n], c.mail[n].varAttch, key(n, "VarAttch"));
         f.chkAttachVar[n].setValue(c.mail[n].attch);
         showTrigger(f, n, c.trigger[n]);
     }
-    show(f.txtValTriggerMail[PopTrigger], c.trigger[PopTrigger].vlTr, key(PopTrigger, "VlTr"));
-    show(f.txtTriggerMail[PopTrigger], c.trigger[PopTrigger].vrTr, key(PopTrigger, "VrTr"));
     showTrigger(f, PopTrigger, c.trigger[PopTrigger]);
     if (c.mailRta >= 0 && c.mailRta < MailAccounts) {
         f.opMailRta[c.mailRta].setValue(true);
@@ -507,26 +361,18 @@ void ConfigFiles::CollectSettings() {
     const auto position = [](const form::ListControl& list, qint16& value, int offset) {
         if (list.listIndex() >= 0) value = qint16(list.listIndex() + offset);
     };
-    for (int i = 0; i < 4; ++i) {
-        c.ip[i] = fieldNumber(f.txtIP[i]);
-        c.mask[i] = fieldNumber(f.txtMsk[i]);
-        c.gate[i] = fieldNumber(f.txtGW[i]);
+    for (const ConfigField& field : configFields()) {
+        if (!field.entry) continue;
+        const QString shown = field.entry(form_)->text();
+        if (field.kind == ConfigField::Kind::Text)
+            field.setText(c, shown);
+        else
+            field.setNumber(c, leadingNumber(shown));
     }
-    c.tcpPort = wideFieldNumber(f.txtPort);
     position(f.cbPSerie, c.port, 1);
-    c.pass = f.txtAutPass.text();
-    c.usser = f.txtAutUser.text();
-    c.pop = f.txtPop.text();
-    c.from = f.txtRemitente.text();
-    c.smtp = f.txtSMTP.text();
     position(f.cbMinutosPop, c.minPop, 0);
-    c.nodoPass = f.txtNodoPASS.text();
     c.autenticar = qint16(f.chkAutenticacion.value());
     for (int n = 0; n < MailAccounts; ++n) {
-        c.mail[n].msg = f.txtMensaje[n].text();
-        c.mail[n].dst = f.txtDestinatario[n].text();
-        c.mail[n].subject = f.txtAsunto[n].text();
-        c.mail[n].varAttch = fieldNumber(f.txtVarAttach[n]);
         c.mail[n].attch = qint16(f.chkAttachVar[n].value());
         collectTrigger(f, n, c.trigger[n]);
         // With no account chosen the previous choice stays.
