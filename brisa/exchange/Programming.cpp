@@ -37,6 +37,7 @@ void Programming::cmdProgramar_Click() {
     form_.PgBar1.setMax(start.maximum);
     stream_.reset();
     sent_.clear();
+    intended_ = buildImage(session_.hardVer, session_.softVer, imageSnapshot(form_));
     // Whatever the last exchange left (a completed run leaves no watchdog at all), the header
     // must not wait for ever.
     requests_.armWatchdog();

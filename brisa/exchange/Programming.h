@@ -29,6 +29,9 @@ class Programming : public QObject {
     bool writeAcknowledged(int block);
     // The blocks of the last run as they went out, in sending order.
     const QList<compiler::ImageBlock>& sentBlocks() const { return sent_; }
+    // The image of the configuration as the window held it when the last run passed the check
+    // and started: what the user meant, whatever went out afterwards.
+    const QList<compiler::ImageBlock>& intendedImage() const { return intended_; }
 
   signals:
     void blockSent(int block);
@@ -49,6 +52,7 @@ class Programming : public QObject {
     compiler::TxArea tx_{};
     std::optional<compiler::TextStream> stream_;
     QList<compiler::ImageBlock> sent_;
+    QList<compiler::ImageBlock> intended_;
 };
 
 }  // namespace brisa::exchange
