@@ -113,6 +113,26 @@ TEST(BrisaCli, ValuesOutsideTheirFieldsAreNamedAndRefusedForTheImage) {
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
 }
 
+// High blocks in the file: a node chosen on the command line that has no high memory would
+// leave them out of the program without anyone seeing it; the command refuses instead.
+TEST(BrisaCli, ANodeWithoutHighMemoryIsRefusedForAProgramWithHighBlocks) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("alta.nod");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Sets]\r\nTipoNodo=1\r\nVerNodo=2.00\r\n[Net]\r\n[Prog]\r\nBlockFree=\r\n"
+               "BlockUsed=005,200,\r\nId232=1\r\nId485=1\r\nBaud232=3\r\nBaud485=5\r\n");
+    file.close();
+    const CliRun fits = brisaCli({"image", path});
+    EXPECT_EQ(fits.exitCode, 0) << fits.err.toStdString();
+    for (const QStringList& choice : {QStringList{"--sw", "1.00"}, QStringList{"--node", "eth", "--sw", "1.15"}}) {
+        const CliRun r = brisaCli(QStringList{"image", path} + choice);
+        EXPECT_EQ(r.exitCode, 1) << choice.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("no tiene memoria alta")) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
 class ProgramCli : public ::testing::Test {
   protected:
     void SetUp() override {}

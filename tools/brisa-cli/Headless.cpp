@@ -60,6 +60,15 @@ std::optional<Failure> loadProgram(brisa::App& app, const QString& path, Skipped
 
 std::optional<Failure> applyNodeChoices(brisa::App& app, const NodeChoices& c) {
     brisa::form::MainForm& f = app.form;
+    // A node without high memory takes the high blocks out of the program, as the window does
+    // where the user sees it; here nobody would.
+    const QStringList program = f.lstUsed.items() << f.txtPri[0].text() << f.txtPri[1].text();
+    const auto lost = [&]() -> std::optional<Failure> {
+        if ((f.lstUsed.items() << f.txtPri[0].text() << f.txtPri[1].text()) == program)
+            return std::nullopt;
+        return Failure{1, QStringLiteral("El nodo elegido no tiene memoria alta y el programa del "
+                                         "archivo usa bloques de 192 a 255.")};
+    };
     if (c.ethernet)
         (*c.ethernet ? f.opNodoEth : f.opNodo232x485).setValue(true);
     else  // as loading left it; chosen again so that the window is adapted to it
@@ -81,7 +90,7 @@ std::optional<Failure> applyNodeChoices(brisa::App& app, const NodeChoices& c) {
         if (!f.mnMemH.checked()) f.mnMemH.choose();  // as the menu does: blocks 192..255 offered
     }
     if (c.tcpPort) f.txtPort.setText(QString::number(*c.tcpPort));
-    return std::nullopt;
+    return lost();
 }
 
 std::optional<Failure> compile(brisa::App& app) {
