@@ -236,7 +236,11 @@ LoadResult ConfigFiles::loadFrom(const IniFile& file, Kind kind) {
             r.skipped << NodeTypeKey;
         }
     }
-    if (const auto version = file.value(Sets, NodeVersionKey)) {
+    // The settings file's SoftVer is written the moment the version list changes, VerNodo only
+    // when the window is saved: there SoftVer is the newer of the two.
+    const bool versionBySoftVer =
+        kind == Kind::Settings && file.value(Sets, QStringLiteral("SoftVer")).has_value();
+    if (const auto version = versionBySoftVer ? std::nullopt : file.value(Sets, NodeVersionKey)) {
         if (const auto position = versionPosition(*version)) {
             c.softVer = *position;
             fromFile << NodeVersionKey;

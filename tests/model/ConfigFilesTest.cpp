@@ -719,6 +719,17 @@ TEST_F(ConfigFilesTest, ProgramFilesRememberTheirNode) {
         }
     }
 
+    // A file with both versions: a program file (saved over an older one that kept its
+    // SoftVer) takes VerNodo; the settings file takes SoftVer, which the version list writes
+    // at once.
+    const QByteArray both = "[Sets]\r\nSoftVer=73\r\nVerNodo=1.15\r\n[Net]\r\n[Prog]\r\n"
+                            "BlockFree=\r\nBlockUsed=\r\n";
+    write(filePath("ambas.nod"), both);
+    ASSERT_TRUE(files.loadProgramFile(filePath("ambas.nod")));
+    EXPECT_EQ(form.cbSoftVer.text(), QStringLiteral("1.15"));
+    ASSERT_TRUE(files.LoadConfig(filePath("ambas.nod"), ConfigFiles::Kind::Settings).ok());
+    EXPECT_EQ(form.cbSoftVer.text(), QStringLiteral("1.73"));
+
     // The settings file keeps the node too.
     form.opNodoEth.setValue(true);
     ASSERT_TRUE(files.CollectAndSaveSettings().ok);
