@@ -10,7 +10,6 @@
 #include "BlockLists.h"
 #include "ConfigFields.h"
 #include "NumberText.h"
-#include "compiler/Text.h"
 
 Q_LOGGING_CATEGORY(lcConfig, "brisa.config")
 
