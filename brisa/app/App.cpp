@@ -141,7 +141,8 @@ void App::startUp(const QString& appFolder) {
         qCWarning(lcConfig) << "cannot create" << filesFolder;
 
     form.lbVersion.setCaption(QStringLiteral("Programador de nodos TALVO   ver. ") + versionText());
-    form.opNodo232x485.setValue(true);
+    // The node the user left, which the settings file keeps.
+    (session.config.nodeType == 4 ? form.opNodoEth : form.opNodo232x485).setValue(true);
     session.loading = false;
 }
 

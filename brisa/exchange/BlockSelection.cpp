@@ -1,13 +1,16 @@
 #include "exchange/BlockSelection.h"
 
+#include <QSet>
 #include <algorithm>
 
+#include "BlockLists.h"
 #include "SettingsStore.h"
 
 #include "compiler/ProgrammingSequence.h"
 #include "compiler/ScanList.h"
 #include "compiler/Text.h"
 #include "exchange/NodeInfoLabels.h"
+#include "exchange/ProgramGate.h"
 
 namespace brisa::exchange {
 
@@ -139,7 +142,7 @@ void BlockSelection::setPriority(int field) {
 void BlockSelection::clearPriority(int field) {
     TextBox& priority = form_.txtPri[field];
     if (priority.text().isEmpty()) return;
-    insertFree(priority.text());
+    ReturnBlockToFree(compiler::textInt(priority.text()));
     priority.setText(QString());
     showUsedCount();
     clearCompiled();
@@ -171,7 +174,14 @@ void BlockSelection::mnMemH_Click() {
 }
 
 void BlockSelection::AddMemH() {
-    for (int b = FirstHighBlock; b <= LastHighBlock; ++b) insertFree(QString::number(b));
+    // A high block already placed (a loaded list, "Descompilar") is not offered a second time.
+    QSet<int> placed;
+    for (const ListBox* list : {&form_.lstBlockFree, &form_.lstUsed})
+        for (const QString& entry : list->items()) placed.insert(compiler::textInt(entry));
+    for (const TextBox& priority : form_.txtPri)
+        if (!compiler::isBlank(priority.text())) placed.insert(compiler::textInt(priority.text()));
+    for (int b = FirstHighBlock; b <= LastHighBlock; ++b)
+        if (!placed.contains(b)) insertFree(QString::number(b));
 }
 
 void BlockSelection::RemoveMemH() {
@@ -206,8 +216,23 @@ void BlockSelection::cmdAPrg_Click() {
     PrgClear();
     ListBox& used = form_.lstUsed;
     ListBox& freeList = form_.lstBlockFree;
-    for (const QString& entry : form_.lstInspec.items()) used.addItem(entry);
-    // Blocks the reset did not free (high memory) stay used all the same.
+    const QStringList asked = form_.lstInspec.items();
+    // High blocks the node asked for need high memory: switched on where the node has it,
+    // left out (and said) where it has not.
+    const bool high = std::any_of(asked.begin(), asked.end(), [](const QString& e) {
+        const auto n = blockNumber(e);
+        return n && isHighBlock(*n);
+    });
+    if (high && form_.mnMemH.enabled()) {
+        form_.mnMemH.setChecked(true);
+        session_.memH = true;
+        AddMemH();
+    }
+    const BlockListCheck check = checkBlockLists({{}, asked, {}, {}}, session_.memH);
+    for (const QString& entry : check.lists.used) used.addItem(entry);
+    if (!check.skipped.isEmpty())
+        form_.lbStatus.setCaption(QStringLiteral("No se pasaron al programa: %1")
+                                      .arg(check.skipped.join(QStringLiteral(", "))));
     for (const QString& entry : used.items()) {
         const double v = value(entry);
         for (int i = 0; i < freeList.count(); ++i) {
@@ -229,28 +254,7 @@ void BlockSelection::cmdCompilar_Click() {
 }
 
 void BlockSelection::ArmaRecorrido() {
-    compiler::ScanInput in;
-    in.priority1 = form_.txtPri[0].text();
-    in.priority2 = form_.txtPri[1].text();
-    in.used = form_.lstUsed.items();
-    in.highMemory = session_.memH;
-    in.decimalSeparator = separator_();
-    in.maxEntries = compiler::scanCapacity(session_.hardVer, session_.softVer);
-    if (!compiler::isSerialNode(session_.hardVer)) {
-        // The gateway may stay empty (000): a node without a router still works on its network.
-        const auto anyBlank = [](const auto& fields) {
-            return std::any_of(fields.begin(), fields.end(),
-                               [](const TextBox& f) { return compiler::isBlank(f.text()); });
-        };
-        if (anyBlank(form_.txtIP)) in.missingFields << QStringLiteral("Dirección IP");
-        if (anyBlank(form_.txtMsk)) in.missingFields << QStringLiteral("Máscara de red");
-        if (compiler::isBlank(form_.txtPort.text())) in.missingFields << QStringLiteral("Puerto Tcp/Ip");
-    }
-    // A node that reads its mailbox recognises the mails meant for it by this password; with
-    // another length it would ignore them all.
-    if (compiler::hasMailData(session_.hardVer) && form_.cbMinutosPop.listIndex() > 0 &&
-        !compiler::validNodePassword(form_.txtNodoPASS.text()))
-        in.faults << compiler::nodePasswordLine();
+    const compiler::ScanInput in = scanInput(form_, session_, separator_());
     const compiler::ScanResult r = compiler::armaRecorrido(in);
     for (const QString& entry : r.scan) form_.lstCompilado.addItem(entry);
     form_.lbCompilado.setCaption(r.report);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+#include "BlockLists.h"
 #include "Session.h"
 #include "form/MainForm.h"
 
@@ -22,7 +23,7 @@ class BlockSelection : public QObject {
     Q_OBJECT
   public:
     // High memory: the blocks from here to the last one (255).
-    static constexpr int FirstHighBlock = 192;
+    static constexpr int FirstHighBlock = brisa::FirstHighBlock;
 
     // The decimal separator of the scan time in the report: the user's regional settings.
     using DecimalSeparator = std::function<QString()>;
@@ -46,7 +47,8 @@ class BlockSelection : public QObject {
     void mnMemH_Click();
     // "Borrar prog.".
     void cmdRstProg_Click() { PrgClear(); }
-    // "A programa": the blocks an inspected node asked for become the used list.
+    // "A programa": the blocks an inspected node asked for become the used list; high ones
+    // switch high memory on where the node has it, and are left out (and said) where not.
     void cmdAPrg_Click();
     // Selecting an entry shows where the block lies in PLC memory and its Modbus addresses.
     void lstBlockFree_Click();
@@ -57,7 +59,7 @@ class BlockSelection : public QObject {
 
     // A block back into the free list at its place, unless the list already has it.
     void ReturnBlockToFree(int block);
-    // Blocks 192..255 into the free list.
+    // Blocks 192..255 into the free list, those not placed elsewhere already.
     void AddMemH();
     // Every block above 191 out of the free list, the used list and the priority fields.
     void RemoveMemH();

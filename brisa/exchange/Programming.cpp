@@ -1,6 +1,7 @@
 #include "Programming.h"
 
 #include "FormSnapshot.h"
+#include "ProgramGate.h"
 #include "compiler/ProgrammingSequence.h"
 #include "compiler/ScanList.h"
 
@@ -18,14 +19,14 @@ Programming::Programming(form::MainForm& form, Session& session, NodeRequests& r
 void Programming::cmdProgramar_Click() {
     // A second start would send the header again in the middle of the chain.
     if (exchange_.running()) return;
-    // The header tells the node how many entries follow; it must never claim more than the
-    // node keeps, whatever changed since the compile.
-    const int capacity = scanCapacity(session_.hardVer, session_.softVer);
-    if (form_.lstCompilado.count() > capacity) {
-        const QString line = capacityExceededLine(capacity);
+    // Whatever filled the window, nothing goes out that the node would take for something the
+    // user did not mean (the header claiming more entries than the node keeps, a block 999, a
+    // variable 600): refused before the first frame, each fault named.
+    const QStringList faults = programFaults(form_, session_);
+    if (!faults.isEmpty()) {
         form_.cmdProgramar.setVisible(false);
-        form_.lbProgramado.setCaption(line);
-        emit refused(line);
+        form_.lbProgramado.setCaption(faults.join(QStringLiteral("\r\n")));
+        emit refused(faults.join(u'\n'));
         return;
     }
     exchange_.begin(Exchange::Kind::Programming);
@@ -36,6 +37,7 @@ void Programming::cmdProgramar_Click() {
     form_.PgBar1.setMax(start.maximum);
     stream_.reset();
     sent_.clear();
+    intended_ = buildImage(session_.hardVer, session_.softVer, imageSnapshot(form_));
     // Whatever the last exchange left (a completed run leaves no watchdog at all), the header
     // must not wait for ever.
     requests_.armWatchdog();

@@ -21,14 +21,17 @@ class Programming : public QObject {
                 Exchange& exchange, QObject* parent = nullptr);
 
     // Starts: busy pointer, "...", the bar, then header block 5. Pressing "&Programar " runs
-    // it. Refused while another exchange runs, and when the compiled scan list is longer than
-    // the chosen node takes (the compile report's line goes to lbProgramado).
+    // it. Refused while another exchange runs, and when programFaults finds anything (its
+    // lines go to lbProgramado; nothing is sent).
     void cmdProgramar_Click();
     // The node acknowledged the write of `block`: sends the next block or completes. False
     // when the acknowledgement belongs to no step (nothing changes then).
     bool writeAcknowledged(int block);
     // The blocks of the last run as they went out, in sending order.
     const QList<compiler::ImageBlock>& sentBlocks() const { return sent_; }
+    // The image of the configuration as the window held it when the last run passed the check
+    // and started: what the user meant, whatever went out afterwards.
+    const QList<compiler::ImageBlock>& intendedImage() const { return intended_; }
 
   signals:
     void blockSent(int block);
@@ -49,6 +52,7 @@ class Programming : public QObject {
     compiler::TxArea tx_{};
     std::optional<compiler::TextStream> stream_;
     QList<compiler::ImageBlock> sent_;
+    QList<compiler::ImageBlock> intended_;
 };
 
 }  // namespace brisa::exchange

@@ -3,11 +3,13 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
+#include "BlockLists.h"
+#include "ConfigFields.h"
 #include "NumberText.h"
-#include "compiler/Text.h"
 
 Q_LOGGING_CATEGORY(lcConfig, "brisa.config")
 
@@ -18,10 +20,6 @@ namespace {
 const QString Sets = QStringLiteral("Sets");
 const QString Net = QStringLiteral("Net");
 const QString Prog = QStringLiteral("Prog");
-
-QString key(int digit, const char* name) { return QString::number(digit) + QLatin1String(name); }
-
-QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
 
 // The list as the files hold it: every entry followed by ",".
 QString joinList(const QStringList& items) {
@@ -38,14 +36,32 @@ QStringList splitList(const QString& list) {
     return pieces;
 }
 
-QString threeDigits(const QString& piece) {
-    const auto n = parseInteger(piece);
-    if (!n) return piece;
-    return QStringLiteral("%1").arg(*n, 3, 10, QLatin1Char('0'));
+// The position in the software version list of a version's text ("1.50": 50).
+std::optional<qint16> versionPosition(const QString& text) {
+    const auto v = parseDecimal(text.trimmed());
+    if (!v) return std::nullopt;
+    const long hundredths = std::lround(*v * 100);
+    if (std::abs(*v * 100 - double(hundredths)) > 1e-6) return std::nullopt;
+    const long position = hundredths - 100;
+    if (position < 0 || position >= limits::SoftVersions) return std::nullopt;
+    return qint16(position);
 }
 
-qint16 fieldNumber(const form::TextBox& t) {
-    return qint16(std::clamp<qint64>(leadingNumber(t.text()), -32768, 32767));
+const QString NodeTypeKey = QStringLiteral("TipoNodo");
+const QString NodeVersionKey = QStringLiteral("VerNodo");
+
+// What the window shows of the node, for a load that kept it: its type, its software version
+// or both.
+QString nodeShown(const form::MainForm& f, bool type, bool version) {
+    QStringList kept;
+    if (type)
+        kept << QStringLiteral("el tipo de nodo (%1)")
+                    .arg(QString(f.opNodoEth.value() ? f.opNodoEth.caption()
+                                                     : f.opNodo232x485.caption())
+                             .remove(u'&'));
+    if (version)
+        kept << QStringLiteral("la versión de software %1").arg(f.cbSoftVer.text());
+    return kept.join(QStringLiteral(" y "));
 }
 
 qint32 wideFieldNumber(const form::TextBox& t) {
@@ -62,87 +78,74 @@ bool hugeNumber(const QString& text) {
     return true;
 }
 
-// Reads keys in order into the record; stops at the first value that is not valid.
+// Reads every field of the table into the record; stops at the first value that is not valid.
 class Reader {
   public:
-    explicit Reader(const IniFile& file) : file_(file) {}
+    Reader(const IniFile& file, form::MainForm& form) : file_(file), form_(form) {}
 
     QString badKey;
     bool failed() const { return !badKey.isEmpty(); }
 
     QStringList skipped;  // keys of entry fields whose number is outside the field's range
 
-    template <typename T>
-    void number(const QString& section, const QString& key, T& out) {
-        if (failed()) return;
-        const auto text = file_.value(section, key);
-        if (!text) return;  // keeps the default already in `out`
-        const auto n = parseInteger(*text);
-        if (!n || *n < std::numeric_limits<T>::min() || *n > std::numeric_limits<T>::max()) {
-            badKey = key;
-            return;
+    void read(const ConfigField& field, NodeConfig& c) {
+        if (failed() || field.readApart) return;
+        const auto text = file_.value(field.section, field.key);
+        if (!text) return;  // keeps the default already in the record
+        switch (field.kind) {
+            case ConfigField::Kind::Number:
+            case ConfigField::Kind::Position: {
+                // A position outside its list is the fill's to skip: the list knows its size.
+                const auto n = parseInteger(*text);
+                if (!n || *n < std::numeric_limits<qint16>::min() ||
+                    *n > std::numeric_limits<qint16>::max()) {
+                    badKey = field.key;
+                    return;
+                }
+                field.setNumber(c, *n);
+                return;
+            }
+            case ConfigField::Kind::Entry: {
+                // The node is programmed from the entry field, so its number takes the field's
+                // range. A number outside it is skipped and the record takes what the field
+                // shows; text that is no number refuses the file.
+                const auto n = parseInteger(*text);
+                if (!n && !hugeNumber(*text)) {
+                    badKey = field.key;
+                    return;
+                }
+                if (!n || *n < field.min || *n > field.max) {
+                    skipped << field.key;
+                    field.setNumber(c, leadingNumber(field.entry(form_)->text()));
+                    return;
+                }
+                field.setNumber(c, *n);
+                return;
+            }
+            case ConfigField::Kind::Flag: {
+                // "True" or "False" in any letter case, or a number (0 is false).
+                const QString t = text->trimmed();
+                if (t.compare(u"true", Qt::CaseInsensitive) == 0) {
+                    field.setNumber(c, 1);
+                } else if (t.compare(u"false", Qt::CaseInsensitive) == 0) {
+                    field.setNumber(c, 0);
+                } else if (const auto n = parseInteger(t)) {
+                    field.setNumber(c, *n != 0);
+                } else {
+                    badKey = field.key;
+                }
+                return;
+            }
+            case ConfigField::Kind::Text:
+            case ConfigField::Kind::Blocks:
+                field.setText(c, *text);
+                return;
         }
-        out = T(*n);
-    }
-
-    // A number shown in an entry field: it takes the field's range, because the node is
-    // programmed from the field. A number outside it is skipped and `out` takes what the field
-    // shows; text that is no number refuses the file.
-    template <typename T>
-    void field(const QString& section, const QString& key, T& out, const form::TextBox& box) {
-        if (failed()) return;
-        const auto text = file_.value(section, key);
-        if (!text) return;
-        const auto n = parseInteger(*text);
-        if (!n && !hugeNumber(*text)) {
-            badKey = key;
-            return;
-        }
-        const auto range = box.range();
-        const qint64 min = range ? range->min : std::numeric_limits<T>::min();
-        const qint64 max = range ? range->max : std::numeric_limits<T>::max();
-        if (!n || *n < min || *n > max) {
-            skipped << key;
-            out = T(std::clamp<qint64>(leadingNumber(box.text()), std::numeric_limits<T>::min(),
-                                       std::numeric_limits<T>::max()));
-            return;
-        }
-        out = T(*n);
-    }
-
-    void text(const QString& section, const QString& key, QString& out) {
-        if (failed()) return;
-        out = file_.value(section, key, out);
-    }
-
-    // "True" or "False" in any letter case, or a number (0 is false).
-    void flag(const QString& section, const QString& key, bool& out) {
-        if (failed()) return;
-        const auto text = file_.value(section, key);
-        if (!text) return;
-        const QString t = text->trimmed();
-        if (t.compare(u"true", Qt::CaseInsensitive) == 0) {
-            out = true;
-        } else if (t.compare(u"false", Qt::CaseInsensitive) == 0) {
-            out = false;
-        } else if (const auto n = parseInteger(t)) {
-            out = *n != 0;
-        } else {
-            badKey = key;
-        }
-    }
-
-    void triggerFlags(int n, TriggerSet& t) {
-        flag(Net, key(n, "MBit"), t.mBit);
-        flag(Net, key(n, "MByte"), t.mByte);
-        flag(Net, key(n, "MWord"), t.mWord);
-        flag(Net, key(n, "Menor"), t.menor);
-        flag(Net, key(n, "Igual"), t.igual);
-        flag(Net, key(n, "Mayor"), t.mayor);
     }
 
   private:
     const IniFile& file_;
+    form::MainForm& form_;
 };
 
 void showTrigger(form::MainForm& f, int n, const TriggerSet& t) {
@@ -154,9 +157,8 @@ void showTrigger(form::MainForm& f, int n, const TriggerSet& t) {
     f.opValMayor[n].setValue(t.mayor);
 }
 
+// The trigger's options; its numbers are entry fields.
 void collectTrigger(const form::MainForm& f, int n, TriggerSet& t) {
-    t.vlTr = wideFieldNumber(f.txtValTriggerMail[n]);
-    t.vrTr = fieldNumber(f.txtTriggerMail[n]);
     t.mBit = f.opVarTipoBit[n].value();
     t.mByte = f.opVarTipoByte[n].value();
     t.mWord = f.opVarTipoWord[n].value();
@@ -174,132 +176,81 @@ SaveResult ConfigFiles::SaveConfig(const QString& path) {
     QString error;
     auto file = IniFile::load(path, &error);
     if (!file) return {false, error};
-    const NodeConfig& c = session_.config;
-    IniFile& f = *file;
-    const auto num = [](qint64 v) { return QString::number(v); };
-
-    f.setValue(Sets, QStringLiteral("Baudios"), num(c.baudios));
-    f.setValue(Sets, QStringLiteral("Port"), num(c.port));
-    for (int i = 0; i < 4; ++i) {
-        f.setValue(Net, key(i, "IP"), num(c.ip[i]));
-        f.setValue(Net, key(i, "MASK"), num(c.mask[i]));
-        f.setValue(Net, key(i, "Gate"), num(c.gate[i]));
-    }
-    f.setValue(Net, QStringLiteral("From"), c.from);
-    f.setValue(Net, QStringLiteral("Pass"), c.pass);
-    f.setValue(Net, QStringLiteral("POP"), c.pop);
-    f.setValue(Net, QStringLiteral("SMTP"), c.smtp);
-    f.setValue(Net, QStringLiteral("Usser"), c.usser);
-    f.setValue(Net, QStringLiteral("MinPop"), num(c.minPop));
-    f.setValue(Net, QStringLiteral("NodoPASS"), c.nodoPass);
-    f.setValue(Net, QStringLiteral("MailRta"), num(c.mailRta));
-    f.setValue(Net, QStringLiteral("Autenticar"), num(c.autenticar));
-    f.setValue(Net, QStringLiteral("TcpPort"), num(c.tcpPort));
-    for (int n = 0; n < MailAccounts; ++n) {
-        const MailAccount& m = c.mail[n];
-        const TriggerSet& t = c.trigger[n];
-        f.setValue(Net, key(n, "Msg"), m.msg);
-        f.setValue(Net, key(n, "Dst"), m.dst);
-        f.setValue(Net, key(n, "Subject"), m.subject);
-        f.setValue(Net, key(n, "VrTr"), num(t.vrTr));
-        f.setValue(Net, key(n, "VlTr"), num(t.vlTr));
-        f.setValue(Net, key(n, "VarAttch"), num(m.varAttch));
-        f.setValue(Net, key(n, "Attch"), num(m.attch));
-        f.setValue(Net, key(n, "MBit"), flagText(t.mBit));
-        f.setValue(Net, key(n, "MByte"), flagText(t.mByte));
-        f.setValue(Net, key(n, "MWord"), flagText(t.mWord));
-        f.setValue(Net, key(n, "Menor"), flagText(t.menor));
-        f.setValue(Net, key(n, "Igual"), flagText(t.igual));
-        f.setValue(Net, key(n, "Mayor"), flagText(t.mayor));
-    }
-    const TriggerSet& pop = c.trigger[PopTrigger];
-    f.setValue(Net, key(PopTrigger, "MBit"), flagText(pop.mBit));
-    f.setValue(Net, key(PopTrigger, "MByte"), flagText(pop.mByte));
-    f.setValue(Net, key(PopTrigger, "MWord"), flagText(pop.mWord));
-    f.setValue(Net, key(PopTrigger, "Menor"), flagText(pop.menor));
-    f.setValue(Net, key(PopTrigger, "Igual"), flagText(pop.igual));
-    f.setValue(Net, key(PopTrigger, "Mayor"), flagText(pop.mayor));
-    f.setValue(Net, key(PopTrigger, "VrTr"), num(pop.vrTr));
-    f.setValue(Net, key(PopTrigger, "VlTr"), num(pop.vlTr));
-    f.setValue(Prog, QStringLiteral("BlockFree"), c.blockFree);
-    f.setValue(Prog, QStringLiteral("BlockUsed"), c.blockUsed);
-    f.setValue(Prog, QStringLiteral("BlockF1"), c.blockF1);
-    f.setValue(Prog, QStringLiteral("BlockF2"), c.blockF2);
-    f.setValue(Prog, QStringLiteral("Baud232"), num(c.baud232));
-    f.setValue(Prog, QStringLiteral("Baud485"), num(c.baud485));
-    f.setValue(Prog, QStringLiteral("Port232"), num(c.port232));
-    f.setValue(Prog, QStringLiteral("Id232"), num(c.id232));
-    f.setValue(Prog, QStringLiteral("Id485"), num(c.id485));
-
-    if (!f.save(path, &error)) return {false, error};
+    for (const ConfigField& field : configFields())
+        if (field.saved) file->setValue(field.section, field.key, field.text(session_.config));
+    if (!file->save(path, &error)) return {false, error};
     return {};
 }
 
-LoadResult ConfigFiles::LoadConfig(const QString& path) {
+LoadResult ConfigFiles::LoadConfig(const QString& path, Kind kind) {
     QString error;
-    const auto file = IniFile::load(path, &error);
+    if (kind == Kind::Program && !QFile::exists(path)) error = QStringLiteral("no existe");
+    const auto file = error.isEmpty() ? IniFile::load(path, &error) : std::nullopt;
     if (!file) {
         LoadResult r;
         r.status = LoadResult::Status::Unreadable;
         r.error = error;
         return r;
     }
-    return loadFrom(*file);
+    return loadFrom(*file, kind);
 }
 
-LoadResult ConfigFiles::loadFrom(const IniFile& file) {
+LoadResult ConfigFiles::loadFrom(const IniFile& file, Kind kind) {
+    LoadResult result;
+    // Random bytes, an empty or a text file would load as an empty program, and programming it
+    // would wipe the node's scan list.
+    std::optional<QString> damage = file.damage();
+    if (!damage && kind == Kind::Program) {
+        for (const QString& section : {Sets, Net, Prog})
+            if (!file.sections().contains(section, Qt::CaseInsensitive))
+                damage = QStringLiteral("le falta la sección [%1]").arg(section);
+        for (const char* list : {"BlockFree", "BlockUsed"})
+            if (!damage && !file.value(Prog, QLatin1String(list)))
+                damage = QStringLiteral("le falta la lista %1").arg(QLatin1String(list));
+    }
+    if (damage) {
+        result.status = LoadResult::Status::NotAProgram;
+        result.error = *damage;
+        return result;
+    }
+
     const form::MainForm& f = form_;
     NodeConfig c;
     c.blockFree = session_.allBlocks;
     // Files older than TcpPort leave the port as the window has it.
     c.tcpPort = wideFieldNumber(f.txtPort);
+    // Files that do not name their node leave the node the window shows.
+    if (f.opNodoEth.value() || f.opNodo232x485.value()) c.nodeType = f.opNodoEth.value() ? 4 : 1;
+    if (f.cbSoftVer.listIndex() >= 0) c.softVer = qint16(f.cbSoftVer.listIndex());
 
-    Reader r(file);
-    r.number(Sets, QStringLiteral("Baudios"), c.baudios);
-    r.number(Sets, QStringLiteral("Port"), c.port);
-    r.number(Sets, QStringLiteral("SoftVer"), c.softVer);
-    for (int i = 0; i < 4; ++i) {
-        r.field(Net, key(i, "IP"), c.ip[i], f.txtIP[i]);
-        r.field(Net, key(i, "MASK"), c.mask[i], f.txtMsk[i]);
-        r.field(Net, key(i, "Gate"), c.gate[i], f.txtGW[i]);
+    Reader r(file, form_);
+    for (const ConfigField& field : configFields()) r.read(field, c);
+    QStringList fromFile;  // the node keys the file has, and takes
+    if (const auto type = file.value(Sets, NodeTypeKey)) {
+        const auto n = parseInteger(*type);
+        if (n && (*n == 1 || *n == 4)) {
+            c.nodeType = qint16(*n);
+            fromFile << NodeTypeKey;
+        } else {
+            r.skipped << NodeTypeKey;
+        }
     }
-    r.text(Net, QStringLiteral("From"), c.from);
-    r.text(Net, QStringLiteral("Pass"), c.pass);
-    r.text(Net, QStringLiteral("POP"), c.pop);
-    r.text(Net, QStringLiteral("SMTP"), c.smtp);
-    r.text(Net, QStringLiteral("Usser"), c.usser);
-    r.number(Net, QStringLiteral("MinPop"), c.minPop);
-    r.text(Net, QStringLiteral("NodoPASS"), c.nodoPass);
-    r.number(Net, QStringLiteral("MailRta"), c.mailRta);
-    r.number(Net, QStringLiteral("Autenticar"), c.autenticar);
-    r.field(Net, QStringLiteral("TcpPort"), c.tcpPort, f.txtPort);
-    for (int n = 0; n < MailAccounts; ++n) {
-        MailAccount& m = c.mail[n];
-        TriggerSet& t = c.trigger[n];
-        r.text(Net, key(n, "Msg"), m.msg);
-        r.text(Net, key(n, "Dst"), m.dst);
-        r.text(Net, key(n, "Subject"), m.subject);
-        r.field(Net, key(n, "VrTr"), t.vrTr, f.txtTriggerMail[n]);
-        r.field(Net, key(n, "VlTr"), t.vlTr, f.txtValTriggerMail[n]);
-        r.field(Net, key(n, "VarAttch"), m.varAttch, f.txtVarAttach[n]);
-        r.number(Net, key(n, "Attch"), m.attch);
-        r.triggerFlags(n, t);
+    // The settings file's SoftVer is written the moment the version list changes, VerNodo only
+    // when the window is saved: there SoftVer is the newer of the two.
+    const bool versionBySoftVer =
+        kind == Kind::Settings && file.value(Sets, QStringLiteral("SoftVer")).has_value();
+    if (const auto version = versionBySoftVer ? std::nullopt : file.value(Sets, NodeVersionKey)) {
+        if (const auto position = versionPosition(*version)) {
+            c.softVer = *position;
+            fromFile << NodeVersionKey;
+        } else {
+            r.skipped << NodeVersionKey;
+        }
     }
-    r.field(Net, key(PopTrigger, "VrTr"), c.trigger[PopTrigger].vrTr, f.txtTriggerMail[PopTrigger]);
-    r.field(Net, key(PopTrigger, "VlTr"), c.trigger[PopTrigger].vlTr,
-            f.txtValTriggerMail[PopTrigger]);
-    r.triggerFlags(PopTrigger, c.trigger[PopTrigger]);
-    r.text(Prog, QStringLiteral("BlockFree"), c.blockFree);
-    r.text(Prog, QStringLiteral("BlockUsed"), c.blockUsed);
-    r.text(Prog, QStringLiteral("BlockF1"), c.blockF1);
-    r.text(Prog, QStringLiteral("BlockF2"), c.blockF2);
-    r.number(Prog, QStringLiteral("Baud232"), c.baud232);
-    r.number(Prog, QStringLiteral("Baud485"), c.baud485);
-    r.number(Prog, QStringLiteral("Port232"), c.port232);
-    r.number(Prog, QStringLiteral("Id232"), c.id232);
-    r.number(Prog, QStringLiteral("Id485"), c.id485);
-
-    LoadResult result;
+    // A settings file older than these keys names its version by position (SoftVer).
+    const bool keptType = !fromFile.contains(NodeTypeKey);
+    const bool keptVersion =
+        !fromFile.contains(NodeVersionKey) && !file.value(Sets, QStringLiteral("SoftVer"));
     if (r.failed()) {
         result.status = LoadResult::Status::BadValue;
         result.key = r.badKey;
@@ -311,8 +262,10 @@ LoadResult ConfigFiles::loadFrom(const IniFile& file) {
     session_.loading = true;
     afterFill_.clear();
     filling_ = true;
-    result.skipped = r.skipped + fillWindow(before, r.skipped);
+    result.skipped = r.skipped + fillWindow(before, r.skipped, fromFile);
     filling_ = false;
+    if (kind == Kind::Program && (keptType || keptVersion))
+        result.keptNode = nodeShown(form_, keptType, keptVersion);
     result.warnings = std::exchange(afterFill_, {});
     session_.loading = wasLoading;
     return result;
@@ -325,7 +278,8 @@ void ConfigFiles::warnAfterFill(const QString& title, const QString& text) {
         messages_.warning(title, text);
 }
 
-QStringList ConfigFiles::fillWindow(const NodeConfig& before, const QStringList& keep) {
+QStringList ConfigFiles::fillWindow(const NodeConfig& before, const QStringList& keep,
+                                    const QStringList& fromFile) {
     // Works on a copy: the handlers that the fill runs may write into the record.
     const NodeConfig c = session_.config;
     NodeConfig& record = session_.config;
@@ -346,38 +300,21 @@ QStringList ConfigFiles::fillWindow(const NodeConfig& before, const QStringList&
         record.*value = list.listIndex() >= 0 ? qint16(list.listIndex() + offset) : before.*value;
         if (list.listIndex() >= 0) list.setListIndex(list.listIndex());
     };
-    // Numbers the reading skipped leave their field as it is.
-    const auto show = [&keep](form::TextBox& field, qint64 value, const QString& name) {
-        if (!keep.contains(name)) field.setText(QString::number(value));
-    };
 
-    for (int i = 0; i < 4; ++i) {
-        show(f.txtIP[i], c.ip[i], key(i, "IP"));
-        show(f.txtMsk[i], c.mask[i], key(i, "MASK"));
-        show(f.txtGW[i], c.gate[i], key(i, "Gate"));
-    }
-    show(f.txtPort, c.tcpPort, QStringLiteral("TcpPort"));
+    // The node first: what it can take (high memory, for one) decides what the rest may hold.
+    if (fromFile.contains(NodeTypeKey)) (c.nodeType == 4 ? f.opNodoEth : f.opNodo232x485).setValue(true);
+    if (c.softVer >= 0 && c.softVer < f.cbSoftVer.count()) f.cbSoftVer.setListIndex(c.softVer);
+
+    // Entry fields show the record; numbers the reading skipped leave their field as it is.
+    for (const ConfigField& field : configFields())
+        if (field.entry && !keep.contains(field.key)) field.entry(f)->setText(field.text(c));
     select(f.cbPSerie, &NodeConfig::port, 1, "Port");
-    f.txtAutPass.setText(c.pass);
-    f.txtAutUser.setText(c.usser);
-    f.txtPop.setText(c.pop);
-    f.txtRemitente.setText(c.from);
-    f.txtSMTP.setText(c.smtp);
     select(f.cbMinutosPop, &NodeConfig::minPop, 0, "MinPop");
-    f.txtNodoPASS.setText(c.nodoPass);
     f.chkAutenticacion.setValue(c.autenticar);
     for (int n = 0; n < MailAccounts; ++n) {
-        f.txtAsunto[n].setText(c.mail[n].subject);
-        f.txtDestinatario[n].setText(c.mail[n].dst);
-        f.txtMensaje[n].setText(c.mail[n].msg);
-        show(f.txtTriggerMail[n], c.trigger[n].vrTr, key(n, "VrTr"));
-        show(f.txtValTriggerMail[n], c.trigger[n].vlTr, key(n, "VlTr"));
-        show(f.txtVarAttach[n], c.mail[n].varAttch, key(n, "VarAttch"));
         f.chkAttachVar[n].setValue(c.mail[n].attch);
         showTrigger(f, n, c.trigger[n]);
     }
-    show(f.txtValTriggerMail[PopTrigger], c.trigger[PopTrigger].vlTr, key(PopTrigger, "VlTr"));
-    show(f.txtTriggerMail[PopTrigger], c.trigger[PopTrigger].vrTr, key(PopTrigger, "VrTr"));
     showTrigger(f, PopTrigger, c.trigger[PopTrigger]);
     if (c.mailRta >= 0 && c.mailRta < MailAccounts) {
         f.opMailRta[c.mailRta].setValue(true);
@@ -387,21 +324,28 @@ QStringList ConfigFiles::fillWindow(const NodeConfig& before, const QStringList&
         record.mailRta = shown >= 0 ? qint16(shown) : before.mailRta;
     }
 
+    // The block program keeps its invariant whatever the file holds: what would break it is
+    // skipped and named. High memory follows the lists, where the node can have it.
+    const BlockListCheck blocks = checkBlockLists(
+        {splitList(c.blockFree), splitList(c.blockUsed), c.blockF1, c.blockF2},
+        f.mnMemH.enabled());
+    skipped << blocks.skipped;
     // The free list is always in ascending numeric order, whatever order the file has.
-    QStringList freeBlocks;
-    for (const QString& piece : splitList(c.blockFree)) freeBlocks << threeDigits(piece);
-    std::stable_sort(freeBlocks.begin(), freeBlocks.end(), [](const QString& a, const QString& b) {
-        return compiler::textValue(a) < compiler::textValue(b);
-    });
+    QStringList freeBlocks = blocks.lists.freeList;
+    std::sort(freeBlocks.begin(), freeBlocks.end());
     f.lstBlockFree.clear();
     for (const QString& block : freeBlocks) f.lstBlockFree.addItem(block);
     f.lstUsed.clear();
-    for (const QString& piece : splitList(c.blockUsed)) {
-        f.lstUsed.addItem(piece);
-        f.lstBlockFree.removeItem(f.lstBlockFree.find(piece));
-    }
-    f.txtPri[0].setText(c.blockF1);
-    f.txtPri[1].setText(c.blockF2);
+    for (const QString& block : blocks.lists.used) f.lstUsed.addItem(block);
+    f.txtPri[0].setText(blocks.lists.priority1);
+    f.txtPri[1].setText(blocks.lists.priority2);
+    f.mnMemH.setChecked(blocks.highMemory);
+    session_.memH = blocks.highMemory;
+    // The record holds what the window shows, as for every other skipped value.
+    record.blockFree = joinList(freeBlocks);
+    record.blockUsed = joinList(blocks.lists.used);
+    record.blockF1 = blocks.lists.priority1;
+    record.blockF2 = blocks.lists.priority2;
     select(f.cbBaudios232, &NodeConfig::baud232, 0, "Baud232");
     select(f.cbBaudios485, &NodeConfig::baud485, 0, "Baud485");
     f.opPortPLC[1].setValue(true);
@@ -420,26 +364,18 @@ void ConfigFiles::CollectSettings() {
     const auto position = [](const form::ListControl& list, qint16& value, int offset) {
         if (list.listIndex() >= 0) value = qint16(list.listIndex() + offset);
     };
-    for (int i = 0; i < 4; ++i) {
-        c.ip[i] = fieldNumber(f.txtIP[i]);
-        c.mask[i] = fieldNumber(f.txtMsk[i]);
-        c.gate[i] = fieldNumber(f.txtGW[i]);
+    for (const ConfigField& field : configFields()) {
+        if (!field.entry) continue;
+        const QString shown = field.entry(form_)->text();
+        if (field.kind == ConfigField::Kind::Text)
+            field.setText(c, shown);
+        else
+            field.setNumber(c, leadingNumber(shown));
     }
-    c.tcpPort = wideFieldNumber(f.txtPort);
     position(f.cbPSerie, c.port, 1);
-    c.pass = f.txtAutPass.text();
-    c.usser = f.txtAutUser.text();
-    c.pop = f.txtPop.text();
-    c.from = f.txtRemitente.text();
-    c.smtp = f.txtSMTP.text();
     position(f.cbMinutosPop, c.minPop, 0);
-    c.nodoPass = f.txtNodoPASS.text();
     c.autenticar = qint16(f.chkAutenticacion.value());
     for (int n = 0; n < MailAccounts; ++n) {
-        c.mail[n].msg = f.txtMensaje[n].text();
-        c.mail[n].dst = f.txtDestinatario[n].text();
-        c.mail[n].subject = f.txtAsunto[n].text();
-        c.mail[n].varAttch = fieldNumber(f.txtVarAttach[n]);
         c.mail[n].attch = qint16(f.chkAttachVar[n].value());
         collectTrigger(f, n, c.trigger[n]);
         // With no account chosen the previous choice stays.
@@ -455,6 +391,8 @@ void ConfigFiles::CollectSettings() {
     position(f.cbId232, c.id232, 0);
     position(f.cbId485, c.id485, 0);
     c.port232 = f.opPortPLC[0].value() ? -1 : 0;
+    if (f.opNodoEth.value() || f.opNodo232x485.value()) c.nodeType = f.opNodoEth.value() ? 4 : 1;
+    position(f.cbSoftVer, c.softVer, 0);
 }
 
 SaveResult ConfigFiles::CollectAndSaveSettings() {
@@ -477,10 +415,16 @@ void ConfigFiles::reportLoaded(const QString& title, const QString& path, const 
     reportSkipped(title, path, r.skipped);
 }
 
-bool ConfigFiles::loadProgramFile(const QString& path) {
+bool ConfigFiles::loadProgramFile(const QString& path, LoadResult* result) {
     const QString title = QStringLiteral("Cargar programa");
-    const LoadResult r = LoadConfig(path);
+    const LoadResult r = LoadConfig(path, Kind::Program);
+    if (result) *result = r;
     switch (r.status) {
+        case LoadResult::Status::NotAProgram:
+            messages_.warning(title, QStringLiteral("El archivo \"%1\" no es un programa de Brisa o "
+                                                    "está dañado (%2). La configuración no cambió.")
+                                         .arg(path, r.error));
+            return false;
         case LoadResult::Status::Unreadable:
             messages_.warning(title, QStringLiteral("No se pudo leer el archivo \"%1\": %2. "
                                                     "La configuración no cambió.")
@@ -496,6 +440,10 @@ bool ConfigFiles::loadProgramFile(const QString& path) {
             break;
     }
     reportLoaded(title, path, r);
+    if (!r.keptNode.isEmpty())
+        messages_.information(title, QStringLiteral("El archivo \"%1\" no indica para qué nodo es: "
+                                                    "se mantiene %2.")
+                                         .arg(path, r.keptNode));
     form_.lstUsed.setListIndex(0);
     return true;
 }
@@ -543,7 +491,7 @@ void ConfigFiles::loadSettingsAtStartUp() {
                        "inicial.")
                        .arg(path, why);
         messages_.warning(title, text);
-        r = loadFrom(IniFile());
+        r = loadFrom(IniFile(), Kind::Settings);
     }
     reportLoaded(title, path, r);
 }

@@ -17,19 +17,22 @@ struct SaveResult {
 };
 
 struct LoadResult {
-    enum class Status { Loaded, Unreadable, BadValue };
+    enum class Status { Loaded, Unreadable, BadValue, NotAProgram };
     struct Warning {
         QString title, text;
     };
     Status status = Status::Loaded;
     QString key;    // BadValue: the first key whose value is not valid
-    QString error;  // Unreadable: why
+    QString error;  // Unreadable, NotAProgram: why
     // Loaded: keys whose list position or option is outside its list, or whose number is
     // outside its entry field's range. Their fields keep what they showed, and so does the
     // record.
     QStringList skipped;
     // Loaded: what the handlers that the fill ran had to tell the user.
     QList<Warning> warnings;
+    // Loaded: the file did not say which node it is for; what the window kept, in Spanish
+    // ("el tipo de nodo (Tipo 232 <> 485) y la versión 1.50"). Empty when it did.
+    QString keptNode;
     bool ok() const { return status == Status::Loaded; }
 };
 
@@ -46,17 +49,24 @@ class ConfigFiles {
     // Writes every key of the record to `path`, keeping what else the file holds. Does not
     // read the window.
     SaveResult SaveConfig(const QString& path);
-    // Reads `path` into the record, then fills the window. A missing file gives the defaults.
-    // Shows no message: the callers below do.
-    LoadResult LoadConfig(const QString& path);
+    // What a file must be to be loaded. Both refuse bytes that no such file holds (NUL, a
+    // line that is no section, key, comment or blank); a program file must also have the
+    // sections Sets, Net and Prog and the lists BlockFree and BlockUsed, while a settings
+    // file may lack any of them (a new one holds only the port map) and takes the defaults.
+    enum class Kind { Settings, Program };
+    // Reads `path` into the record, then fills the window. A missing file gives the defaults
+    // (a settings file; a program file that is missing is refused). Shows no message: the
+    // callers below do.
+    LoadResult LoadConfig(const QString& path, Kind kind = Kind::Settings);
     // Copies the window into the record and saves the settings file.
     SaveResult CollectAndSaveSettings();
-    // Copies the window into the record (everything but Baudios and SoftVer).
+    // Copies the window into the record (everything but Baudios).
     void CollectSettings();
 
     // "Cargar": loads a program file, tells the user what could not be loaded, and selects
-    // the first used block. False when the file was refused.
-    bool loadProgramFile(const QString& path);
+    // the first used block. False when the file was refused. `result`, when given, gets what
+    // the load said (brisa-cli refuses to program a file that did not load whole).
+    bool loadProgramFile(const QString& path, LoadResult* result = nullptr);
     // "Salvar": saves the settings file and then the program file; tells the user when the
     // program file could not be written.
     bool saveProgramFile(const QString& path);
@@ -74,10 +84,11 @@ class ConfigFiles {
     void warnAfterFill(const QString& title, const QString& text);
 
   private:
-    LoadResult loadFrom(const IniFile& file);
+    LoadResult loadFrom(const IniFile& file, Kind kind);
     // Fills the window from the record; `before` is the record before the load, `keep` the
     // keys whose fields stay as they are.
-    QStringList fillWindow(const NodeConfig& before, const QStringList& keep);
+    QStringList fillWindow(const NodeConfig& before, const QStringList& keep,
+                           const QStringList& fromFile);
     void reportSkipped(const QString& title, const QString& path, const QStringList& keys);
     void reportLoaded(const QString& title, const QString& path, const LoadResult& r);
 

@@ -216,6 +216,21 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
     return true;
 }
 
+std::optional<QString> IniFile::damage() const {
+    for (int i = 0; i < lines_.size(); ++i) {
+        const QString& text = lines_[i].text;
+        if (text.contains(QChar(0)))
+            return QStringLiteral("la línea %1 contiene bytes nulos").arg(i + 1);
+        const QString t = text.trimmed();
+        if (t.isEmpty() || t.startsWith(u';') || sectionName(text)) continue;
+        const auto key = keyName(text);
+        if (!key || key->isEmpty())
+            return QStringLiteral("la línea %1 no es una sección, una clave ni un comentario")
+                .arg(i + 1);
+    }
+    return std::nullopt;
+}
+
 QByteArray IniFile::toBytes() const {
     QByteArray out;
     for (const Line& l : lines_) {

@@ -46,6 +46,10 @@ class IniFile {
     // fails naming the key until the file is loaded again.
     bool setValue(const QString& section, const QString& key, const QString& value);
 
+    // Why the text cannot be a configuration file: a NUL byte, or the first line that is
+    // neither a section, a key, a comment (";") nor blank. nullopt for a well-formed file.
+    std::optional<QString> damage() const;
+
     QByteArray toBytes() const;
     // Writes the whole file at once: the old file stays intact unless the new one is complete.
     bool save(const QString& path, QString* error = nullptr) const;

@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 
+#include "ConfigFields.h"
 #include "NumberText.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcConfig)
@@ -62,9 +63,8 @@ void MainFormHandlers::cbMinutosPopStartUp() {
 
 void MainFormHandlers::FillSoftVerList() {
     form_.cbSoftVer.clear();
-    for (int v = 100; v < 100 + limits::SoftVersions; ++v)
-        form_.cbSoftVer.addItem(
-            QStringLiteral("%1.%2").arg(v / 100).arg(v % 100, 2, 10, QLatin1Char('0')));
+    for (int position = 0; position < limits::SoftVersions; ++position)
+        form_.cbSoftVer.addItem(softwareVersionText(position));
 }
 
 void MainFormHandlers::cbPSerie_Click() {

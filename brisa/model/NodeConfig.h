@@ -54,6 +54,10 @@ struct NodeConfig {
     qint16 baudios = 4800;  // PC link speed; no editor changes it
     qint16 port = 1;        // PC serial port number (COMn)
     qint16 softVer = 50;    // position in the software version list (50: 1.50)
+    // The node the configuration is made for: its hardware version (1: RS-232/485, 4:
+    // Ethernet). Kept with the version in program files (TipoNodo, VerNodo), so that a program
+    // compiles for its node wherever it is loaded.
+    qint16 nodeType = 1;
 
     // --- Net ---
     std::array<qint16, 4> ip{}, mask{}, gate{};

@@ -1,5 +1,6 @@
 #include "Descompilar.h"
 
+#include "BlockLists.h"
 #include "compiler/Text.h"
 
 namespace brisa::readback {
@@ -33,11 +34,13 @@ void selectValue(form::ListControl& list, int value, int limit) {
 void applyPriority(std::int16_t priority, form::TextBox& field, form::ListControl& freeList,
                    form::ListControl& used) {
     if (priority < 0 || priority > 255) return;  // none: the field stays empty
-    removeFirst(freeList, priority);
+    const bool placed = !removeFirst(freeList, priority);
+    // Not free: high without high memory, or already the other priority block.
+    if (placed && used.find(blockEntryText(priority)) < 0) return;
     // "Compilar" repeats the priority blocks after every second used block.
     for (int i = used.count() - 1; i >= 0; --i)
         if (compiler::textValue(used.item(i)) == priority) used.removeItem(i);
-    field.setText(QString::number(priority));
+    field.setText(blockEntryText(priority));
 }
 
 }  // namespace
@@ -46,13 +49,18 @@ void descompilar(const ConfNodo& conf, form::MainForm& f, Session& session,
                  exchange::BlockSelection& blocks, const std::function<void()>& startUpControls) {
     if (startUpControls) startUpControls();
     blocks.PrgClear();
-    f.mnMemH.setChecked(true);
-    session.memH = true;
-    blocks.AddMemH();
+    // Where the chosen node has no high memory, its blocks cannot be taken into the program.
+    const bool highMemory = f.mnMemH.enabled();
+    f.mnMemH.setChecked(highMemory);
+    session.memH = highMemory;
+    if (highMemory) blocks.AddMemH();
 
     for (int i = 0; i < conf.storedEntries(); ++i) {
         const int block = conf.scanEntries[i];
-        f.lstUsed.addItem(exchange::BlockSelection::blockText(block));
+        // A block the node lists twice, or high without high memory, would break the program.
+        if (!highMemory && isHighBlock(block)) continue;
+        if (f.lstUsed.find(blockEntryText(block)) >= 0) continue;
+        f.lstUsed.addItem(blockEntryText(block));
         removeFirst(f.lstBlockFree, block);
     }
     applyPriority(conf.priority1, f.txtPri[0], f.lstBlockFree, f.lstUsed);

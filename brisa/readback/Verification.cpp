@@ -1,5 +1,7 @@
 #include "Verification.h"
 
+#include <algorithm>
+
 namespace brisa::readback {
 
 namespace {
@@ -23,6 +25,7 @@ Verification::Verification(form::MainForm& form, exchange::Programming& programm
     connect(&exchange, &exchange::Exchange::runningChanged, this, [this](bool running) {
         if (running && exchange_.kind() == exchange::Exchange::Kind::Programming) {
             sent_.clear();
+            intended_.clear();
             form_.cmdVerificar.setVisible(false);
         }
     });
@@ -39,6 +42,7 @@ bool Verification::available() const {
 
 void Verification::programmed() {
     sent_ = programming_.sentBlocks();
+    intended_ = programming_.intendedImage();
     form_.cmdVerificar.setVisible(available());
 }
 
@@ -51,7 +55,14 @@ void Verification::cmdVerificar_Click() {
 }
 
 void Verification::compare(const NodeImage& image) {
-    const QList<ByteDifference> differences = compareNodeImage(sent_, image);
+    // Each byte once: against the intent first, then what only the frames sent fix.
+    QList<ByteDifference> differences = compareNodeImage(intended_, image);
+    for (const ByteDifference& d : compareNodeImage(sent_, image))
+        if (std::none_of(differences.begin(), differences.end(),
+                         [&d](const ByteDifference& e) { return e.offset == d.offset; }))
+            differences << d;
+    std::sort(differences.begin(), differences.end(),
+              [](const ByteDifference& a, const ByteDifference& b) { return a.offset < b.offset; });
     form_.lbProgramado.setCaption(verificationText(differences, ShownDifferences));
     emit verified(differences);
 }

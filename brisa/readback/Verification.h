@@ -13,7 +13,9 @@
 namespace brisa::readback {
 
 // "Verificar": after a programming run, reads the node's memory image back and compares it
-// with the blocks that run sent. Offered only for the node types whose memory can be read
+// with the image of the configuration as the window held it when the run started, and with
+// the blocks that run sent: a node that holds what was sent but not what was meant is not
+// verified. Offered only for the node types whose memory can be read
 // back (the same rule as the menu "Recuperar configuración desde el nodo").
 class Verification : public QObject {
     Q_OBJECT
@@ -44,6 +46,7 @@ class Verification : public QObject {
     exchange::Exchange& exchange_;
     ImageReader reader_;
     QList<compiler::ImageBlock> sent_;
+    QList<compiler::ImageBlock> intended_;
 };
 
 }  // namespace brisa::readback

@@ -29,7 +29,7 @@ namespace {
 // numeric field a number within the range. Typing a digit too many is refused on the spot.
 class TextBoxValidator : public QValidator {
   public:
-    TextBoxValidator(const TextBox& box, QObject* parent) : QValidator(parent), box_(box) {}
+    TextBoxValidator(TextBox& box, QObject* parent) : QValidator(parent), box_(box) {}
     // A pasted line break becomes a space here already, so the widget shows what the field
     // keeps and the caret stays where it was.
     State validate(QString& input, int&) const override {
@@ -38,11 +38,14 @@ class TextBoxValidator : public QValidator {
         // A field that holds a text it would refuse (an old file put it there) lets the user
         // delete from it; otherwise not even the offending character could be taken out.
         const bool deleting = input.size() < box_.text().size() && !box_.accepts(box_.text());
-        return deleting ? Acceptable : Invalid;
+        if (deleting) return Acceptable;
+        // "60" left where "600" was typed must not pass for what the user meant: say why.
+        box_.refuse();
+        return Invalid;
     }
 
   private:
-    const TextBox& box_;
+    TextBox& box_;
 };
 
 // Enter on a widget that has no confirm signal of its own (multi-line text, check box).
@@ -110,7 +113,9 @@ void FormBinding::bind(TextBox& c, QLineEdit* w) {
     w->setValidator(new TextBoxValidator(c, w));
     auto sync = [&c, w, this] {
         common(c, w);
-        w->setMaxLength(c.maxLength() > 0 ? c.maxLength() : 32767);
+        // One character more than the field takes reaches the validator, which refuses it
+        // and says so; the widget's own limit would drop it without a word.
+        w->setMaxLength(c.maxLength() > 0 ? c.maxLength() + 1 : 32767);
         w->setReadOnly(c.locked());
         if (w->text() != c.text()) w->setText(c.text());
     };

@@ -201,6 +201,9 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     auto* status = make<QLabel>(f_.lbStatus);
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addWidget(status, 1);
+    // A keystroke an entry field refused: its limit, for a moment.
+    connect(&f_, &MainForm::entryRefused, this,
+            [this](const QString& why) { statusBar()->showMessage(why, 4000); });
 
     buildMenus();
     binding_.bind(f_.pointer);

@@ -144,6 +144,24 @@ TEST_F(StartUpTest, ClosingSavesTheSettingsFile) {
     EXPECT_TRUE(settingsBytes().contains("Baud232=5\r\n")) << settingsBytes().toStdString();
 }
 
+// The node the user left is the node the next start continues with, adapted as if chosen.
+TEST_F(StartUpTest, TheNodeTypeTheUserLeftIsChosenAgain) {
+    startUp();
+    app->form.cbSoftVer.setListIndex(app->form.cbSoftVer.find(QStringLiteral("1.15")));
+    app->form.opNodoEth.setValue(true);
+    app->shutDown();
+    EXPECT_TRUE(settingsBytes().contains("TipoNodo=4\r\n")) << settingsBytes().toStdString();
+
+    RecordingPresenter again;
+    App next(again);
+    next.startUp(folder());
+    EXPECT_TRUE(next.form.opNodoEth.value());
+    EXPECT_FLOAT_EQ(next.session.hardVer, 4.0f);
+    EXPECT_EQ(next.form.cbSoftVer.text(), QStringLiteral("1.15"));
+    EXPECT_FALSE(next.form.mnMemH.enabled());
+    EXPECT_TRUE(again.messages.isEmpty());
+}
+
 // --- devices behind the PC ports ---
 
 class PortDevicesTest : public AppFixture {};

@@ -92,7 +92,7 @@ TEST(BrisaCli, ImagePrintsEveryBlockInSendingOrder) {
     EXPECT_EQ(sw100.out.split('\n', Qt::SkipEmptyParts).size(), 6);
 }
 
-TEST(BrisaCli, ValuesOutsideTheirFieldsAreSkippedAndNamedOnStderr) {
+TEST(BrisaCli, ValuesOutsideTheirFieldsAreNamedAndRefusedForTheImage) {
     QTemporaryDir dir;
     QFile original(data("ethernet.nod"));
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
@@ -106,13 +106,35 @@ TEST(BrisaCli, ValuesOutsideTheirFieldsAreSkippedAndNamedOnStderr) {
     copy.write(bytes);
     copy.close();
 
+    // "compile" reports them and goes on; "image" refuses: nobody sees the window here, and
+    // the image would carry what the fields kept instead of what the file says.
+    const CliRun compiled = brisaCli({"compile", path});
+    EXPECT_EQ(compiled.exitCode, 0) << compiled.err.toStdString();
+    EXPECT_TRUE(compiled.err.contains("0IP, TcpPort")) << compiled.err.toStdString();
     const CliRun r = brisaCli({"image", path, "--node", "eth", "--sw", "1.15"});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("0IP, TcpPort")) << r.err.toStdString();
-    // The fields keep what they had: IP 0.0.0.7 and port 502, not 0x2C (300) and 0x1170.
-    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_GT(lines.size(), 5);
-    EXPECT_EQ(lines[5], QStringLiteral("006: 00 00 00 07 FF FF 00 00 01 F6 00 00 00 00 00 00"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("se cargó sin estos valores: 0IP, TcpPort")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+}
+
+// High blocks in the file: a node chosen on the command line that has no high memory would
+// leave them out of the program without anyone seeing it; the command refuses instead.
+TEST(BrisaCli, ANodeWithoutHighMemoryIsRefusedForAProgramWithHighBlocks) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("alta.nod");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Sets]\r\nTipoNodo=1\r\nVerNodo=2.00\r\n[Net]\r\n[Prog]\r\nBlockFree=\r\n"
+               "BlockUsed=005,200,\r\nId232=1\r\nId485=1\r\nBaud232=3\r\nBaud485=5\r\n");
+    file.close();
+    const CliRun fits = brisaCli({"image", path});
+    EXPECT_EQ(fits.exitCode, 0) << fits.err.toStdString();
+    for (const QStringList& choice : {QStringList{"--sw", "1.00"}, QStringList{"--node", "eth", "--sw", "1.15"}}) {
+        const CliRun r = brisaCli(QStringList{"image", path} + choice);
+        EXPECT_EQ(r.exitCode, 1) << choice.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("no tiene memoria alta")) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
 }
 
 class ProgramCli : public ::testing::Test {
@@ -151,6 +173,50 @@ TEST_F(ProgramCli, ProgramsBothNodeTypes) {
 // saved program and settings stay as they were (a read-back taken into the defaults once wrote
 // them over). brisa-cli is copied into a folder of its own so that its settings file is the
 // test's.
+// A file with bad block entries, or no program file at all: "program --verify" sends nothing
+// and ends with exit 1 naming every skipped value (or why the file is no program).
+TEST_F(ProgramCli, AFileThatDidNotLoadWholeIsNeverProgrammed) {
+    ASSERT_TRUE(startSim());
+    QFile original(data("serial.nod"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray bad = original.readAll();
+    const qsizetype used = bad.indexOf("BlockUsed=");
+    ASSERT_GE(used, 0);
+    bad.replace(used, bad.indexOf("\r\n", used) - used, "BlockUsed=005,999,abc,");
+    const qsizetype f1 = bad.indexOf("BlockF1=");
+    ASSERT_GE(f1, 0);
+    bad.replace(f1, bad.indexOf("\r\n", f1) - f1, "BlockF1=300");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList said;
+    };
+    const Case cases[] = {
+        {"bad blocks", bad, {"BlockF1 300", "BlockUsed 999", "BlockUsed abc"}},
+        {"random bytes", QByteArray::fromHex("00ff13fe7a0d0a00"), {"no es un programa de Brisa o está dañado"}},
+        {"empty", QByteArray(), {"no es un programa de Brisa o está dañado"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = sim.pathInFolder("malo.nod");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        for (const char* command : {"program", "image"}) {
+            SCOPED_TRACE(command);
+            const QStringList args = QString::fromLatin1(command) == "program"
+                                         ? QStringList{"program", path, "--port", sim.link(), "--verify"}
+                                         : QStringList{"image", path};
+            const CliRun r = brisaCli(args);
+            EXPECT_EQ(r.exitCode, 1);
+            for (const QString& s : c.said) EXPECT_TRUE(r.err.contains(s)) << r.err.toStdString();
+            EXPECT_FALSE(r.out.contains("Programado")) << r.out.toStdString();
+        }
+    }
+    EXPECT_EQ(writesLogged(), 0);
+}
+
 TEST_F(ProgramCli, RunsLeaveTheWindowsSettingsFileAsItWas) {
     ASSERT_TRUE(startSim());
     QTemporaryDir folder;
@@ -418,7 +484,7 @@ TEST_F(ReadBackCli, ReadsWhatWasProgrammedAsTextJsonAndFiles) {
     // The program file compiles to the scan list the node holds.
     const CliRun again = brisaCli({"compile", nod});
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
-    EXPECT_TRUE(again.out.startsWith("5 010 011 5 012 020 5 021\n")) << again.out.toStdString();
+    EXPECT_TRUE(again.out.startsWith("005 010 011 005 012 020 005 021\n")) << again.out.toStdString();
 }
 
 TEST_F(ReadBackCli, AFileThatCannotBeWrittenIsAFailure) {

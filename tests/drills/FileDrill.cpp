@@ -243,41 +243,43 @@ TEST(Files, AProgramFileWithNulBytesAndBytesNoCodePageCharacter) {
     const QByteArray original = readAll(dataFile("serial.nod"));
     ASSERT_TRUE(original.contains("[Net]\r\n"));
 
-    // In texts: loaded; the bytes the code page lacks show as U+FFFD, NUL stays NUL.
-    static const char kTexts[] =
-        "[Net]\r\nFrom=pla\0nta\x81\x8d\x8f\x90\x9d@ejemplo.com\r\n0Msg=\0\0\0\r\n\0\0\0\0\r\n";
+    // In texts: loaded; the bytes the code page lacks show as U+FFFD.
+    static const char kTexts[] = "[Net]\r\nFrom=planta\x81\x8d\x8f\x90\x9d@ejemplo.com\r\n";
     QByteArray texts = original;
     texts.replace("[Net]\r\n", QByteArray(kTexts, sizeof kTexts - 1));
     const QString textsPath = dir.filePath(QStringLiteral("textos.nod"));
     ASSERT_TRUE(writeAll(textsPath, texts));
     s.messages.shown.clear();
     ASSERT_TRUE(app.files.loadProgramFile(textsPath)) << s.messages.shown.join(u'\n').toStdString();
-    EXPECT_EQ(app.form.txtRemitente.text(),
-              QStringLiteral("pla") + QChar(0) + QStringLiteral("nta") +
-                  QString(5, QChar::ReplacementCharacter) + QStringLiteral("@ejemplo.com"));
-    EXPECT_EQ(app.form.txtMensaje[0].text(), QString(3, QChar(0)));
+    EXPECT_EQ(app.form.txtRemitente.text(), QStringLiteral("planta") +
+                                                QString(5, QChar::ReplacementCharacter) +
+                                                QStringLiteral("@ejemplo.com"));
     // "Salvar": the file is whole and loads back; the bytes the code page lacks are now "?".
     const QString saved = dir.filePath(QStringLiteral("Files/salvado.nod"));
     ASSERT_TRUE(app.files.saveProgramFile(saved)) << s.messages.shown.join(u'\n').toStdString();
     const QByteArray savedBytes = readAll(saved);
     EXPECT_TRUE(savedBytes.endsWith("\r\n"));
-    static const char kSaved[] = "From=pla\0nta?????@ejemplo.com\r\n";
-    EXPECT_TRUE(savedBytes.contains(QByteArray(kSaved, sizeof kSaved - 1)));
+    EXPECT_TRUE(savedBytes.contains("From=planta?????@ejemplo.com\r\n"));
     ASSERT_TRUE(app.files.loadProgramFile(saved));
 
-    // In a number: the file is refused, naming the key, and nothing changes.
-    QByteArray number = original;
-    static const char kNumber[] = "Baud232=\0";
-    number.replace("Baud232=", QByteArray(kNumber, sizeof kNumber - 1));
-    const QString numberPath = dir.filePath(QStringLiteral("numero.nod"));
-    ASSERT_TRUE(writeAll(numberPath, number));
+    // NUL bytes, in a text, in a number or on a line of their own: no program file holds
+    // them. The file is refused as such and nothing changes.
     const brisa::NodeConfig record = app.session.config;
-    s.messages.shown.clear();
-    EXPECT_FALSE(app.files.loadProgramFile(numberPath));
-    ASSERT_EQ(s.messages.shown.size(), 1);
-    EXPECT_TRUE(s.messages.shown[0].contains(QLatin1String("Baud232")))
-        << s.messages.shown[0].toStdString();
-    EXPECT_TRUE(app.session.config == record);
+    const QList<QByteArray> nuls{QByteArray("From=pla\0nta", 13), QByteArray("Baud232=\0", 9),
+                                 QByteArray("\0\0\0\0", 4)};
+    QString numberPath;
+    for (const QByteArray& nul : nuls) {
+        QByteArray damaged = original;
+        damaged.replace("[Net]\r\n", "[Net]\r\n" + nul + "\r\n");
+        numberPath = dir.filePath(QStringLiteral("nulo.nod"));
+        ASSERT_TRUE(writeAll(numberPath, damaged));
+        s.messages.shown.clear();
+        EXPECT_FALSE(app.files.loadProgramFile(numberPath));
+        ASSERT_EQ(s.messages.shown.size(), 1);
+        EXPECT_TRUE(s.messages.shown[0].contains(QStringLiteral("no es un programa de Brisa o está dañado")))
+            << s.messages.shown[0].toStdString();
+        EXPECT_TRUE(app.session.config == record);
+    }
 
     for (const QString& path : {textsPath, numberPath}) {
         CliRun cli;

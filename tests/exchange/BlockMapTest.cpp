@@ -58,7 +58,7 @@ const MapCase Cases[] = {
     {"HighMemoryOn", "0-1", "", "", "", "", {"memh"}, "0-1 192-255", "", -1, -1, -1},
     {"HighMemoryOff", "0-1", "", "", "", "",
      {"memh", "free 2", "usar", "free 3", "pri1", "memh"}, "0-1", "", -1, -1, -1},
-    {"APrograma", "0-31", "7", "", "", "005 200 010", {"aprg"}, "0-4 6-9 11-31", "5 200 10", -1, -1, 10},
+    {"APrograma", "0-31", "7", "", "", "005 200 010", {"aprg"}, "0-4 6-9 11-31 192-199 201-255", "5 200 10", -1, -1, 10},
     {"APrgEmpty", "0-3", "7", "", "", "", {"aprg"}, "0-31", "", -1, -1, 0},
     // A damaged file may name a block twice: the map shows its strongest place.
     {"DuplicateEntries", "5 6 7", "5", "", "006", "", {}, "7", "5", -1, 6, -1},

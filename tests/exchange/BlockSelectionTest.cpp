@@ -115,14 +115,15 @@ TEST(BlockSelection, OperationSequences) {
              {"used 1", "000", "001 002 003", "", "", -1, 1, describe(2, 3), 'P'},
              {"quitar", "000 002", "001 003", "", "", -1, 1, count(2), '-'},
          }},
-        {"Duplicates from a loaded file: Quitar adds none, clearing a priority does",
+        {"A block in several places (no load leaves one so): neither Quitar nor clearing a "
+         "priority adds it to the free list twice",
          "000 005 010", "005 007", "005", "7",
          {
              {"used 0", "000 005 010", "005 007", "005", "7", -1, 0, describe(5, 2), 'P'},
              {"quitar", "000 005 010", "007", "005", "7", -1, 0, count(1), '-'},
-             {"sinpri1", "000 005 005 010", "007", "", "7", -1, 0, count(1), '-'},
-             // Taken at its numeric place, whatever its text form.
-             {"sinpri2", "000 005 005 7 010", "007", "", "", -1, 0, count(1), '-'},
+             {"sinpri1", "000 005 010", "007", "", "7", -1, 0, count(1), '-'},
+             // Back at its numeric place, in three digits, whatever its text form.
+             {"sinpri2", "000 005 007 010", "007", "", "", -1, 0, count(1), '-'},
          }},
         {"Priority blocks: only into an empty field; the selection stays inside the list",
          "001 002 003", "009", "", "",
@@ -258,18 +259,27 @@ TEST_F(ProgramReset, StartsAnEmptyProgramAndLeavesProgramarAsItWas) {
 TEST_F(ProgramReset, APrograma) {
     struct Case {
         const char* inspected;
+        bool nodeHasHighMemory;
         const char* used;
         const char* freeBlocks;
         QString msg;
+        bool memH;
+        const char* status;  // what the status line says was left out
     };
     const Case cases[] = {
-        {"", "", "000-031", describe(0)},
-        // The second 005 finds no free entry left; 200 was never free: both stay used.
-        {"005 200 003 005", "005 200 003 005", "000-002 004 006-031", describe(5, 4)},
-        {"31 000", "31 000", "001-030", describe(0, 2)},
+        {"", true, "", "000-031", describe(0), false, ""},
+        // A high block switches high memory on; a block named twice is used once.
+        {"005 200 003 005", true, "005 200 003", "000-002 004 006-031 192-199 201-255",
+         describe(3, 3), true, "No se pasaron al programa: BlockUsed 005"},
+        // Without high memory on this node the high block stays out, and the user is told.
+        {"005 200 003", false, "005 003", "000-002 004 006-031", describe(3, 2), false,
+         "No se pasaron al programa: BlockUsed 200"},
+        {"31 000", true, "031 000", "001-030", describe(0, 2), false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inspected);
+        w.form.lbStatus.setCaption(QString());
+        w.form.mnMemH.setEnabled(c.nodeHasHighMemory);
         w.form.lstInspec.clear();
         for (const QString& b : blockList(c.inspected)) w.form.lstInspec.addItem(b);
         w.act(QStringLiteral("aprg"));
@@ -277,7 +287,9 @@ TEST_F(ProgramReset, APrograma) {
         EXPECT_EQ(w.form.lstUsed.listIndex(), w.form.lstUsed.count() - 1);
         EXPECT_EQ(w.form.lstBlockFree.items(), blockList(c.freeBlocks));
         EXPECT_EQ(w.form.lbMsg.caption(), c.msg);
-        EXPECT_FALSE(w.session.memH);
+        EXPECT_EQ(w.session.memH, c.memH);
+        EXPECT_EQ(w.form.mnMemH.checked(), c.memH);
+        EXPECT_EQ(w.form.lbStatus.caption(), QString::fromUtf8(c.status));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "ExchangeFixture.h"
+#include "BlockLists.h"
 #include "NodeConfig.h"
 #include "NodeType.h"
 
@@ -194,7 +195,7 @@ TEST_F(ExchangeFixture, ALoadThatSkipsTheSoftwareVersionKeepsTheWindowAdaptedToI
     const QString path = dir.filePath(QStringLiteral("puerto-a.nod"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Sets]\r\nSoftVer=965\r\n[Prog]\r\nPort232=-1\r\n");
+    f.write("[Sets]\r\nSoftVer=965\r\n[Net]\r\n[Prog]\r\nBlockFree=\r\nBlockUsed=\r\nPort232=-1\r\n");
     f.close();
     ASSERT_TRUE(app.files.loadProgramFile(path));
     EXPECT_EQ(form.cbSoftVer.text(), QStringLiteral("1.15"));
@@ -204,6 +205,57 @@ TEST_F(ExchangeFixture, ALoadThatSkipsTheSoftwareVersionKeepsTheWindowAdaptedToI
     chooseNode(false, QStringLiteral("1.15"));  // an RS-232/485 node does take port A
     ASSERT_TRUE(app.files.loadProgramFile(path));
     EXPECT_TRUE(form.opPortPLC[0].value());
+}
+
+// A file whose free list already holds the high blocks (one saved after "Descompilar"):
+// high memory comes on with it, and switching it off and on again never lists a block twice,
+// so "Usar" cannot put one into the used list twice.
+TEST_F(ExchangeFixture, HighMemoryToggleAfterALoadNeverDuplicatesABlock) {
+    chooseNode(false, QStringLiteral("1.50"));
+    QString freeList;
+    for (int b = 0; b < 32; ++b) freeList += QStringLiteral("%1,").arg(b, 3, 10, QLatin1Char('0'));
+    for (int b = 192; b < 256; ++b)
+        if (b != 200) freeList += QStringLiteral("%1,").arg(b);
+    const QString path = dir.filePath(QStringLiteral("alta.nod"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Sets]\r\nTipoNodo=1\r\nVerNodo=1.50\r\n[Net]\r\n[Prog]\r\nBlockFree=" +
+            freeList.toLatin1() + "\r\nBlockUsed=200,\r\nBlockF1=201\r\n");
+    f.close();
+    form.mnMemH.setChecked(false);
+    app.session.memH = false;
+    ASSERT_TRUE(app.files.loadProgramFile(path));
+    EXPECT_TRUE(form.mnMemH.checked());
+    EXPECT_TRUE(app.session.memH);
+
+    const auto everyBlockOnce = [&] {
+        QStringList all = form.lstBlockFree.items() + form.lstUsed.items();
+        for (const form::TextBox& p : form.txtPri)
+            if (!p.text().isEmpty()) all << p.text();
+        EXPECT_EQ(blockListFaults({form.lstBlockFree.items(), form.lstUsed.items(),
+                                   form.txtPri[0].text(), form.txtPri[1].text()},
+                                  app.session.memH),
+                  QStringList());
+        return all.size();
+    };
+    EXPECT_EQ(everyBlockOnce(), 32 + 64);
+    form.mnMemH.choose();  // off: every high block leaves
+    EXPECT_FALSE(app.session.memH);
+    EXPECT_EQ(everyBlockOnce(), 32);
+    form.mnMemH.choose();  // on: each high block comes back once
+    EXPECT_EQ(everyBlockOnce(), 32 + 64);
+    EXPECT_EQ(form.lstBlockFree.items().count(QStringLiteral("200")), 1);
+    EXPECT_EQ(form.lstBlockFree.items().filter(QStringLiteral("201")).size(), 1);
+    form.mnMemH.choose();
+    form.mnMemH.choose();
+    EXPECT_EQ(everyBlockOnce(), 32 + 64);
+    // Every free block used: each once.
+    QList<int> rows;
+    for (int i = 0; i < form.lstBlockFree.count(); ++i) rows << i;
+    form.lstBlockFree.setSelection(rows, 0);
+    form.cmdAdd.press();
+    EXPECT_EQ(everyBlockOnce(), 32 + 64);
+    EXPECT_EQ(form.lstUsed.count(), 32 + 64);
 }
 
 }  // namespace

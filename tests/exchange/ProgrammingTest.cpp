@@ -222,3 +222,82 @@ TEST_F(ExchangeFixture, ProgramarRefusesAListTheChosenNodeCannotTake) {
 }
 
 }  // namespace
+
+namespace {
+
+// The gate before the first frame: a window state that each path could leave (typed by a
+// program's own setText, a list filled by "Descompilar" or "A programa", the high-memory menu,
+// a stale compile) is refused with a line naming the field, and nothing is sent.
+struct GateCase {
+    const char* name;
+    bool ethernet;
+    std::function<void(form::MainForm&)> spoil;
+    const char* line;  // part of what lbProgramado says
+};
+
+class Gate : public ExchangeFixture, public ::testing::WithParamInterface<GateCase> {};
+
+TEST_P(Gate, RefusesBeforeTheFirstFrameNamingTheField) {
+    const GateCase& c = GetParam();
+    chooseNode(c.ethernet, QStringLiteral("1.15"));
+    compileSomeBlocks();
+    form.txtIP[0].setText(QStringLiteral("10"));
+    c.spoil(form);
+    QSignalSpy refused(&app.programming, &exchange::Programming::refused);
+    form.cmdProgramar.visible() ? form.cmdProgramar.press() : app.programming.cmdProgramar_Click();
+    EXPECT_TRUE(port->written.isEmpty());
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_TRUE(form.lbProgramado.caption().contains(QString::fromUtf8(c.line)))
+        << form.lbProgramado.caption().toStdString();
+    EXPECT_FALSE(form.cmdProgramar.visible());
+    EXPECT_FALSE(form.pointer.busy());
+    EXPECT_FALSE(app.exchange.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, Gate,
+    ::testing::Values(
+        GateCase{"VariableOutsideItsRange", true,
+                 [](form::MainForm& f) { f.txtTriggerMail[2].setText(QStringLiteral("600")); },
+                 "Valor no válido en Variable del PLC (2VrTr): \"600\" (Valor entre 0 y 511)"},
+        GateCase{"OctetThatIsNoNumber", false,
+                 [](form::MainForm& f) { f.txtMsk[1].setText(QStringLiteral("25x")); },
+                 "Valor no válido en Máscara de red (1MASK)"},
+        GateCase{"NodePasswordWithASpace", true,
+                 [](form::MainForm& f) { f.txtNodoPASS.setText(QStringLiteral("a b")); },
+                 "(NodoPASS)"},
+        GateCase{"UsedTwice", false,
+                 [](form::MainForm& f) {
+                     f.lstUsed.addItem(QStringLiteral("010"));
+                     f.lstUsed.addItem(QStringLiteral("010"));
+                 },
+                 "Bloque repetido en BlockUsed: 010"},
+        GateCase{"UsedAndPriority", false,
+                 [](form::MainForm& f) { f.lstUsed.addItem(QStringLiteral("005")); },
+                 "Bloque repetido en BlockUsed: 005"},
+        GateCase{"BlockThatIsNone", false,
+                 [](form::MainForm& f) { f.lstUsed.addItem(QStringLiteral("999")); },
+                 "Bloque no válido en BlockUsed: \"999\""},
+        GateCase{"HighBlockWithoutHighMemory", false,
+                 [](form::MainForm& f) { f.txtPri[1].setText(QStringLiteral("200")); },
+                 "Bloque de memoria alta sin memoria alta activada en BlockF2: 200"},
+        GateCase{"HighMemoryOnANodeWithout", true,
+                 [](form::MainForm& f) { f.mnMemH.setChecked(true); },
+                 "Este nodo no tiene memoria alta"},
+        GateCase{"CompiledEntryThatIsNoBlock", false,
+                 [](form::MainForm& f) { f.lstCompilado.addItem(QStringLiteral("300")); },
+                 "Bloque no válido en la lista compilada: \"300\""},
+        GateCase{"CompiledListLongerThanTheNodeTakes", false,
+                 [](form::MainForm& f) {
+                     for (int i = 0; i < 200; ++i) f.lstCompilado.addItem(QStringLiteral("001"));
+                 },
+                 "El recorrido supera el máximo de"},
+        GateCase{"SpeedNotChosen", false,
+                 [](form::MainForm& f) { f.cbBaudios485.setListIndex(-1); },
+                 "Falta elegir Velocidad RS-485 (Baud485)"},
+        GateCase{"EmptyAddressOfAnEthernetNode", true,
+                 [](form::MainForm& f) { f.txtIP[3].setText(QString()); },
+                 "Falta el valor de Dirección IP"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

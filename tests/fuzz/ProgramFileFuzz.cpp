@@ -1,8 +1,10 @@
 // Program files loaded the way "Car&gar " loads them (ConfigFiles::loadProgramFile), on a
 // configurator set up as the window's start-up leaves it. Whatever the file holds:
 //  - a refused file leaves the record and the window as they were, and the user is told;
-//  - a loaded file leaves every numeric field inside its range and every list selection
-//    inside its list; every value outside them is skipped and named in a message;
+//  - a loaded file leaves every field of the record's description (ConfigFields) inside its
+//    domain, every list selection inside its list, and the block program keeping its
+//    invariant (BlockLists.h) with high memory on exactly when a high block is listed; every
+//    value outside them is skipped and named in a message;
 //  - the window, saved as "Salvar" saves it and loaded again, comes back the same and without
 //    any message (texts as the code page holds them);
 //  - compiling and building every block of the image from it never fails.
@@ -11,6 +13,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
+#include "BlockLists.h"
+#include "ConfigFields.h"
 #include "FormSnapshot.h"
 #include "FuzzApp.h"
 #include "IniFile.h"
@@ -29,18 +35,28 @@ QStringList asTheCodePageHoldsIt(const QStringList& lines) {
     return out;
 }
 
-// A free list that holds a block twice loses only one of them to the used list on a load (as
-// it always has); the second goes on the next load. The window is compared without the used
-// blocks in the free list.
-QStringList withoutUsedInFree(QStringList state, const brisa::form::MainForm& form) {
-    const QString prefix = form.lstBlockFree.objectName() + u'=';
-    for (QString& line : state) {
-        if (!line.startsWith(prefix)) continue;
-        QStringList items = form.lstBlockFree.items();
-        items.removeIf([&](const QString& b) { return form.lstUsed.items().contains(b); });
-        line = prefix + QString::number(form.lstBlockFree.listIndex()) + u':' + items.join(u'|');
+// What breaks a field's domain or the block program's invariant in the window; empty when
+// nothing does.
+QString outsideTheDescription(brisa::App& app) {
+    brisa::form::MainForm& form = app.form;
+    for (const brisa::ConfigField& field : brisa::configFields()) {
+        if (!field.entry) continue;
+        const QString shown = field.entry(form)->text();
+        if (!field.accepts(shown)) return field.key + QStringLiteral(" shows ") + shown;
     }
-    return state;
+    const brisa::BlockLists lists{form.lstBlockFree.items(), form.lstUsed.items(),
+                                  form.txtPri[0].text(), form.txtPri[1].text()};
+    if (app.session.memH != form.mnMemH.checked())
+        return QStringLiteral("the high-memory flag and its menu differ");
+    const QStringList faults = brisa::blockListFaults(lists, app.session.memH);
+    if (!faults.isEmpty()) return faults.join(QStringLiteral("; "));
+    const QStringList all = lists.freeList + lists.used + QStringList{lists.priority1, lists.priority2};
+    const bool anyHigh = std::any_of(all.begin(), all.end(), [](const QString& e) {
+        const auto n = brisa::blockNumber(e);
+        return n && brisa::isHighBlock(*n);
+    });
+    if (app.session.memH && !anyHigh) return QStringLiteral("high memory on without a high block");
+    return {};
 }
 
 // The keys of `file` whose value lies outside its list or its entry field's range: what a
@@ -125,6 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (const QString bad = fuzz::windowOutOfRange(form); !bad.isEmpty())
         broken(QStringLiteral("after a load the window shows ") + bad);
+    if (const QString bad = outsideTheDescription(app); !bad.isEmpty())
+        broken(QStringLiteral("after a load: ") + bad);
     const QString told = f.messages.shown.join(u'\n');
     for (const QString& key :
          outOfRange(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), form))
@@ -134,29 +152,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    QStringLiteral(" was skipped without a word: ") + told);
 
     // "Salvar", then "Cargar" of what was saved.
-    const QStringList loaded =
-        asTheCodePageHoldsIt(withoutUsedInFree(fuzz::windowState(form, true), form));
+    const QStringList loaded = asTheCodePageHoldsIt(fuzz::windowState(form, true));
     const QString saved = folder->filePath(QStringLiteral("salvado.nod"));
     QFile::remove(saved);
     f.messages.shown.clear();
     if (!app.files.saveProgramFile(saved))
         broken(QStringLiteral("the loaded window could not be saved: ") +
                f.messages.shown.join(u' '));
-    // A program file never carries the software version (only the settings file does), and
-    // loading one without it selects 1.50: put it in as the settings file would hold it.
-    if (form.cbSoftVer.listIndex() >= 0) {
-        auto file = brisa::IniFile::load(saved);
-        if (!file) broken(QStringLiteral("what was saved cannot be read"));
-        file->setValue(QStringLiteral("Sets"), QStringLiteral("SoftVer"),
-                       QString::number(form.cbSoftVer.listIndex()));
-        if (!file->save(saved)) broken(QStringLiteral("cannot add the software version"));
-    }
+    // A program file names its node: loading it back selects the same type and version.
     if (!app.files.loadProgramFile(saved))
         broken(QStringLiteral("what was saved is refused: ") + f.messages.shown.join(u' '));
     if (!f.messages.shown.isEmpty())
         broken(QStringLiteral("loading what was saved is not quiet: ") +
                f.messages.shown.join(u' '));
-    const QStringList reloaded = withoutUsedInFree(fuzz::windowState(form, true), form);
+    const QStringList reloaded = fuzz::windowState(form, true);
     if (reloaded != loaded) {
         QString diff;
         for (qsizetype i = 0; i < reloaded.size() && i < loaded.size(); ++i)

@@ -3,8 +3,9 @@
 // ("Descompilar"). Whatever the bytes say:
 //  - the texts show every buffer byte and at most 217 scan entries, as many as the count byte
 //    says up to that;
-//  - the used list holds the scan entries without the priority blocks, in order; no block is
-//    both free and used, the free list stays in ascending order;
+//  - the used list holds the scan entries without the priority blocks, each once, in order
+//    (high ones only where the node has high memory); the block program keeps its rules
+//    (BlockLists.h), the free list stays in ascending order;
 //  - every numeric field ends inside its range and every list selection inside its list;
 // and nothing outside the buffer is read (AddressSanitizer).
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <algorithm>
 
 #include "AnalizaRx.h"
+#include "BlockLists.h"
 #include "Descompilar.h"
 #include "FuzzApp.h"
 #include "compiler/Text.h"
@@ -44,15 +46,21 @@ void checkWindow(const ConfNodo& conf, const brisa::form::MainForm& form) {
                (conf.priority2 >= 0 && conf.priority2 <= 255 && block == conf.priority2);
     };
     QStringList expected;
-    for (int i = 0; i < conf.storedEntries(); ++i)
-        if (!isPriority(conf.scanEntries[i]))
-            expected << QStringLiteral("%1").arg(conf.scanEntries[i], 3, 10, QLatin1Char('0'));
+    for (int i = 0; i < conf.storedEntries(); ++i) {
+        const int block = conf.scanEntries[i];
+        const QString entry = QStringLiteral("%1").arg(block, 3, 10, QLatin1Char('0'));
+        if (isPriority(block) || expected.contains(entry)) continue;
+        if (brisa::isHighBlock(block) && !form.mnMemH.enabled()) continue;
+        expected << entry;
+    }
     if (form.lstUsed.items() != expected)
         broken(QStringLiteral("the used list is not the scan list without the priorities: ") +
                form.lstUsed.items().join(u','));
     const QStringList free = form.lstBlockFree.items();
-    for (const QString& used : form.lstUsed.items())
-        if (free.contains(used)) broken(QStringLiteral("block both free and used: ") + used);
+    const QStringList faults = brisa::blockListFaults(
+        {free, form.lstUsed.items(), form.txtPri[0].text(), form.txtPri[1].text()},
+        form.mnMemH.checked());
+    if (!faults.isEmpty()) broken(QStringLiteral("the block program breaks its rules: ") + faults.join(u' '));
     for (qsizetype i = 1; i < free.size(); ++i)
         if (textValue(free[i - 1]) >= textValue(free[i]))
             broken(QStringLiteral("the free list is out of order at ") + free[i]);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
@@ -15,7 +16,7 @@ class ConfigFilesTest : public ModelFixture {};
 // The program file of a known record, byte for byte.
 QByteArray knownFile() {
     QByteArray b =
-        "[Sets]\r\nBaudios=4800\r\nPort=3\r\n"
+        "[Sets]\r\nBaudios=4800\r\nPort=3\r\nTipoNodo=1\r\nVerNodo=1.50\r\n"
         "[Net]\r\n0IP=192\r\n0MASK=255\r\n0Gate=10\r\n1IP=168\r\n1MASK=255\r\n1Gate=0\r\n"
         "2IP=1\r\n2MASK=255\r\n2Gate=0\r\n3IP=20\r\n3MASK=0\r\n3Gate=1\r\n"
         "From=nodo@ejemplo.com\r\nPass=se\xf1"
@@ -36,7 +37,7 @@ QByteArray knownFile() {
     }
     b += "5MBit=True\r\n5MByte=False\r\n5MWord=False\r\n5Menor=True\r\n5Igual=False\r\n"
          "5Mayor=False\r\n5VrTr=7\r\n5VlTr=65535\r\n"
-         "[Prog]\r\nBlockFree=000,001,\r\nBlockUsed=005,006,\r\nBlockF1=005\r\nBlockF2=\r\n"
+         "[Prog]\r\nBlockFree=000,001,\r\nBlockUsed=005,006,\r\nBlockF1=009\r\nBlockF2=\r\n"
          "Baud232=3\r\nBaud485=5\r\nPort232=-1\r\nId232=1\r\nId485=254\r\n";
     return b;
 }
@@ -62,7 +63,7 @@ NodeConfig knownRecord() {
     c.trigger[5] = {7, 65535, true, false, false, true, false, false};
     c.blockFree = "000,001,";
     c.blockUsed = "005,006,";
-    c.blockF1 = "005";
+    c.blockF1 = "009";
     c.baud232 = 3;
     c.baud485 = 5;
     c.port232 = -1;
@@ -86,10 +87,7 @@ TEST_F(ConfigFilesTest, LoadConfigReadsTheKnownFileIntoRecordAndWindow) {
     const LoadResult r = files.LoadConfig(path);
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(r.skipped.isEmpty());
-    NodeConfig expected = knownRecord();
-    // A program file has no SoftVer: the default position comes with it.
-    expected.softVer = 50;
-    EXPECT_EQ(session.config, expected);
+    EXPECT_EQ(session.config, knownRecord());
     EXPECT_EQ(form.txtAutPass.text(), QStringLiteral("seña€"));
     EXPECT_EQ(form.txtAutUser.text(), QStringLiteral("José"));
     EXPECT_EQ(form.txtMensaje[0].text(), QStringLiteral("Alarma: área 1"));
@@ -105,7 +103,7 @@ TEST_F(ConfigFilesTest, LoadConfigReadsTheKnownFileIntoRecordAndWindow) {
     EXPECT_EQ(form.chkAttachVar[0].value(), 1);
     EXPECT_EQ(form.lstBlockFree.items(), QStringList({"000", "001"}));
     EXPECT_EQ(form.lstUsed.items(), QStringList({"005", "006"}));
-    EXPECT_EQ(form.txtPri[0].text(), QStringLiteral("005"));
+    EXPECT_EQ(form.txtPri[0].text(), QStringLiteral("009"));
     EXPECT_EQ(form.cbBaudios232.text(), QStringLiteral("4800"));
     EXPECT_EQ(form.cbBaudios485.text(), QStringLiteral("19200"));
     EXPECT_TRUE(form.opPortPLC[0].value());
@@ -155,9 +153,6 @@ TEST_F(ConfigFilesTest, ProgramFileRoundTripRestoresEveryWindowField) {
 
     ASSERT_TRUE(files.loadProgramFile(path));
     QStringList expected = saved;
-    // The software version is not in a program file: it comes back as 1.50.
-    const QString softVer = expected.filter(QRegularExpression("^cbSoftVer=")).first();
-    expected.replace(expected.indexOf(softVer), QString(softVer).replace("=73:", "=50:"));
     // "Cargar" selects the first used block.
     const qsizetype used = expected.indexOf("lstUsed=-1:007|005|200");
     ASSERT_GE(used, 0);
@@ -180,32 +175,77 @@ TEST_F(ConfigFilesTest, SavedFileKeepsWhatItDoesNotOwn) {
     EXPECT_TRUE(read(path).startsWith("; notas del instalador\r\n[Sets]\r\n"));
 }
 
+// One row per kind of entry a list may hold: what the window shows after the load, and which
+// entries the load skipped and named. Each block ends up in at most one place.
 TEST_F(ConfigFilesTest, BlockListsOnLoad) {
     struct Case {
         const char* free;
         const char* used;
+        const char* f1;
+        const char* f2;
         QStringList freeItems;
         QStringList usedItems;
+        const char* pri1;
+        const char* pri2;
+        QStringList skipped;
+        bool memH;
     };
     const Case cases[] = {
-        {"3,7,", "", {"003", "007"}, {}},
-        {"3,7,", "007,", {"003"}, {"007"}},
-        {"000,001,002", "", {"000", "001"}, {}},  // no final comma: the last entry is lost
-        {"005,005,", "005,", {"005"}, {"005"}},   // only the first equal entry leaves
-        {"", "200,", {}, {"200"}},                // a high block was never in the free list
-        {"3,7,", "7,", {"003", "007"}, {"7"}},    // compared as text
-        // The free list is in ascending numeric order whatever the file's order.
-        {"007,003,010,", "", {"003", "007", "010"}, {}},
-        {"31,200,5,", "", {"005", "031", "200"}, {}},
-        {"010,003,007,", "003,", {"007", "010"}, {"003"}},
+        {"3,7,", "", "", "", {"003", "007"}, {}, "", "", {}, false},
+        // A used block leaves the free list without a word: files have always meant that.
+        {"3,7,", "007,", "", "", {"003"}, {"007"}, "", "", {}, false},
+        {"3,7,", "7,", "", "", {"003"}, {"007"}, "", "", {}, false},  // compared as numbers
+        {"000,001,002", "", "", "", {"000", "001"}, {}, "", "", {}, false},  // no final comma
+        {"007,003,010,", "", "", "", {"003", "007", "010"}, {}, "", "", {}, false},
+        // Entries that are no block 0..255.
+        {"", "005,999,abc,-3,,", "300", "", {}, {"005"}, "", "",
+         {"BlockF1 300", "BlockUsed 999", "BlockUsed abc", "BlockUsed -3", "BlockUsed \"\""}, false},
+        // A block listed twice, or used and priority at once: the first claim keeps it.
+        {"005,005,", "", "", "", {"005"}, {}, "", "", {"BlockFree 005"}, false},
+        {"", "005,006,005,", "", "", {}, {"005", "006"}, "", "", {"BlockUsed 005"}, false},
+        {"", "005,006,", "005", "006", {}, {}, "005", "006",
+         {"BlockUsed 005", "BlockUsed 006"}, false},
+        {"", "", "9", "009", {}, {}, "009", "", {"BlockF2 009"}, false},
+        // High blocks switch high memory on, where the node has it.
+        {"31,200,5,", "", "", "", {"005", "031", "200"}, {}, "", "", {}, true},
+        {"", "200,", "", "255", {}, {"200"}, "", "255", {}, true},
     };
     for (const Case& c : cases) {
-        write(filePath("b.nod"),
-              QByteArray("[Prog]\nBlockFree=") + c.free + "\nBlockUsed=" + c.used + "\n");
-        ASSERT_TRUE(files.LoadConfig(filePath("b.nod")).ok());
-        EXPECT_EQ(form.lstBlockFree.items(), c.freeItems) << c.free << " / " << c.used;
-        EXPECT_EQ(form.lstUsed.items(), c.usedItems) << c.free << " / " << c.used;
+        SCOPED_TRACE(testing::Message() << c.free << " / " << c.used << " / " << c.f1 << " / " << c.f2);
+        write(filePath("b.nod"), QByteArray("[Prog]\nBlockFree=") + c.free + "\nBlockUsed=" + c.used +
+                                     "\nBlockF1=" + c.f1 + "\nBlockF2=" + c.f2 + "\n");
+        const LoadResult r = files.LoadConfig(filePath("b.nod"));
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(form.lstBlockFree.items(), c.freeItems);
+        EXPECT_EQ(form.lstUsed.items(), c.usedItems);
+        EXPECT_EQ(form.txtPri[0].text(), QString(c.pri1));
+        EXPECT_EQ(form.txtPri[1].text(), QString(c.pri2));
+        EXPECT_EQ(r.skipped, c.skipped);
+        EXPECT_EQ(form.mnMemH.checked(), c.memH);
+        EXPECT_EQ(session.memH, c.memH);
+        // The record holds what the window shows: saving writes no skipped entry back.
+        const NodeConfig loaded = session.config;
+        files.CollectSettings();
+        EXPECT_EQ(session.config.blockFree, loaded.blockFree);
+        EXPECT_EQ(session.config.blockUsed, loaded.blockUsed);
+        EXPECT_EQ(session.config.blockF1, loaded.blockF1);
+        EXPECT_EQ(session.config.blockF2, loaded.blockF2);
     }
+}
+
+// A node without high memory (the menu disabled): high blocks are skipped and named.
+TEST_F(ConfigFilesTest, HighBlocksOfANodeWithoutHighMemoryAreSkipped) {
+    form.mnMemH.setEnabled(false);
+    write(filePath("alta.nod"), programFile("[Prog]\nBlockFree=001,192,\nBlockUsed=200,002,\nBlockF1=255\n"));
+    messages.messages.clear();
+    ASSERT_TRUE(files.loadProgramFile(filePath("alta.nod")));
+    EXPECT_EQ(form.lstBlockFree.items(), QStringList({"001"}));
+    EXPECT_EQ(form.lstUsed.items(), QStringList({"002"}));
+    EXPECT_EQ(form.txtPri[0].text(), QString());
+    EXPECT_FALSE(form.mnMemH.checked());
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].text.endsWith(": BlockF1 255, BlockUsed 200, BlockFree 192."))
+        << messages.messages[0].text.toStdString();
 }
 
 TEST_F(ConfigFilesTest, FlagAndNumberFormatsOnLoad) {
@@ -244,7 +284,7 @@ TEST_F(ConfigFilesTest, DamagedProgramFileIsRefusedAndChangesNothing) {
     };
     for (const Case& c : cases) {
         const QString path = filePath("malo.nod");
-        write(path, c.file);
+        write(path, programFile(c.file));
         messages.messages.clear();
         EXPECT_FALSE(files.loadProgramFile(path)) << c.file;
         EXPECT_EQ(session.config, before) << c.file;
@@ -274,7 +314,10 @@ TEST_F(ConfigFilesTest, TruncatedFileLoadsWholeOrNotAtAll) {
                 EXPECT_EQ(session.config.id485, 254);
             }
         } else {
-            EXPECT_EQ(r.status, LoadResult::Status::BadValue) << cut;
+            // A value cut short, or a line cut in the middle of a section's name.
+            EXPECT_TRUE(r.status == LoadResult::Status::BadValue ||
+                        r.status == LoadResult::Status::NotAProgram)
+                << cut;
             EXPECT_EQ(session.config, before) << cut;
             EXPECT_EQ(windowState(), window) << cut;
         }
@@ -283,10 +326,10 @@ TEST_F(ConfigFilesTest, TruncatedFileLoadsWholeOrNotAtAll) {
 
 TEST_F(ConfigFilesTest, OutOfRangeValuesSkipOnlyTheirFieldInOneMessage) {
     const QString path = filePath("fuera.nod");
-    write(path,
+    write(path, programFile(
           "[Sets]\nPort=20\nSoftVer=101\n[Net]\n0IP=300\n1IP=10\nMailRta=7\nMinPop=9\n"
           "TcpPort=70000\n0VlTr=70000\n"
-          "[Prog]\nBaud232=6\nId232=255\nId485=-1\nBaud485=2\nBlockF2=009\n");
+          "[Prog]\nBaud232=6\nId232=255\nId485=-1\nBaud485=2\nBlockF2=009\n"));
     messages.messages.clear();
     ASSERT_TRUE(files.loadProgramFile(path));
     // The rest is filled.
@@ -352,7 +395,7 @@ TEST_F(ConfigFilesTest, OutOfRangeValueKeepsWhatItsFieldHad) {
     for (const Case& c : cases) {
         fillEveryField();
         const QString before = c.shown(form);
-        write(path, c.file);
+        write(path, programFile(c.file));
         messages.messages.clear();
         ASSERT_TRUE(files.loadProgramFile(path)) << c.file;
         if (!c.key) {
@@ -394,7 +437,7 @@ TEST_F(ConfigFilesTest, AListWithNothingSelectedSavesTheRecordsValue) {
 TEST_F(ConfigFilesTest, PortTheDriverRefusesIsReportedAfterTheLoadAndThePortInUseStays) {
     form.cbPSerie.setListIndex(3);  // COM4:, taken by the driver
     const QByteArray settings = read(settingsPath());
-    write(filePath("com12.nod"), "[Sets]\nPort=12\n[Net]\n0IP=10\n");
+    write(filePath("com12.nod"), programFile("[Sets]\nPort=12\n[Net]\n0IP=10\n"));
     messages.messages.clear();
     ASSERT_TRUE(files.loadProgramFile(filePath("com12.nod")));
     EXPECT_EQ(form.txtIP[0].text(), QStringLiteral("10"));
@@ -470,7 +513,7 @@ TEST_F(ConfigFilesTest, LoadingAProgramFileSavesOnlySoftVerIntoTheSettingsFile) 
     fillEveryField();
     ASSERT_TRUE(files.CollectAndSaveSettings().ok);
     const QByteArray before = read(settingsPath());
-    write(filePath("p.nod"), "[Sets]\nPort=5\n[Net]\nFrom=otro@x\n");
+    write(filePath("p.nod"), programFile("[Sets]\nPort=5\n[Net]\nFrom=otro@x\n"));
     ASSERT_TRUE(files.loadProgramFile(filePath("p.nod")));
     EXPECT_EQ(pcPorts.last(), 5);
     EXPECT_FALSE(session.loading);
@@ -547,4 +590,150 @@ TEST_F(ConfigFilesTest, NumbersReadTheSameUnderAnyLocale) {
     EXPECT_TRUE(ok);
     EXPECT_FLOAT_EQ(session.softVer, 1.73f);
     EXPECT_EQ(IniFile::load(filePath("l2.nod"))->value("Net", "0VlTr"), QStringLiteral("40000"));
+}
+
+// Files that are no program file: refused with the file named, record and window untouched.
+TEST_F(ConfigFilesTest, FilesThatAreNoProgramAreRefused) {
+    fillEveryField();
+    files.CollectSettings();
+    const NodeConfig before = session.config;
+    const QStringList window = windowState();
+    QByteArray withNul = programFile("[Net]\nFrom=a@b\n");
+    withNul.insert(withNul.indexOf("a@b"), '\0');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"text", "Lista de compras:\r\nleche\r\npan\r\n"},
+        {"random bytes", QByteArray::fromHex("8f00ff3a10c2e4005b5d3d0d0a7f")},
+        {"NUL inside a value", withNul},
+        {"a stray line", programFile("[Net]\nFrom=a@b\nesto no es una clave\n")},
+        {"a key without name", programFile("[Net]\n=5\n")},
+        {"no [Sets]", "[Net]\r\n[Prog]\r\nBlockFree=\r\nBlockUsed=\r\n"},
+        {"no [Net]", "[Sets]\r\n[Prog]\r\nBlockFree=\r\nBlockUsed=\r\n"},
+        {"no [Prog]", "[Sets]\r\n[Net]\r\n"},
+        {"no BlockUsed", "[Sets]\r\n[Net]\r\n[Prog]\r\nBlockFree=001,\r\n"},
+        {"no BlockFree", "[Sets]\r\n[Net]\r\n[Prog]\r\nBlockUsed=001,\r\n"},
+    };
+    const QString path = filePath("no-programa.nod");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(path, c.bytes);
+        messages.messages.clear();
+        LoadResult r;
+        EXPECT_FALSE(files.loadProgramFile(path, &r));
+        EXPECT_EQ(r.status, LoadResult::Status::NotAProgram);
+        EXPECT_EQ(session.config, before);
+        EXPECT_EQ(windowState(), window);
+        ASSERT_EQ(messages.messages.size(), 1);
+        EXPECT_TRUE(messages.messages[0].text.contains(
+            QStringLiteral("El archivo \"%1\" no es un programa de Brisa o está dañado").arg(path)))
+            << messages.messages[0].text.toStdString();
+    }
+    // A comment, blank lines and unknown sections and keys are a program file's own.
+    write(path, programFile("; de la planta 2\r\n\r\n[Otra]\r\nX=1\r\n[Net]\r\nFrom=a@b\r\n"));
+    EXPECT_TRUE(files.loadProgramFile(path));
+}
+
+// At start-up a settings file holding bytes no settings file holds is set aside, and one that
+// merely lacks sections (a new one with only the port map) takes the defaults for them.
+TEST_F(ConfigFilesTest, StartUpSetsAsideOnlyADamagedSettingsFile) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"random bytes", QByteArray::fromHex("00ff13fe7a0d0a00"), true},
+        {"a text", "hola\r\nmundo\r\n", true},
+        {"only the port map", "[Puertos]\r\n1=/dev/ttyUSB0\r\n", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        write(settingsPath(), c.bytes);
+        messages.messages.clear();
+        files.loadSettingsAtStartUp();
+        EXPECT_EQ(QFile::exists(settingsPath() + ".bad"), c.setAside);
+        if (c.setAside) {
+            EXPECT_EQ(read(settingsPath() + ".bad"), c.bytes);
+            ASSERT_EQ(messages.messages.size(), 1);
+            EXPECT_TRUE(messages.messages[0].text.contains(settingsPath() + ".bad"));
+        } else {
+            EXPECT_TRUE(messages.messages.isEmpty());
+            // Kept where it is (the version list adds its SoftVer, as at every start).
+            EXPECT_TRUE(read(settingsPath()).startsWith(c.bytes));
+        }
+        EXPECT_EQ(form.lstBlockFree.count(), 32);
+        EXPECT_EQ(session.config.port, 1);
+    }
+}
+
+// The node travels with the program: a program file written now names its type and version,
+// loading it restores both; a file without them keeps what the window shows and says so.
+TEST_F(ConfigFilesTest, ProgramFilesRememberTheirNode) {
+    form.opNodoEth.setValue(true);
+    form.cbSoftVer.setListIndex(15);
+    files.CollectSettings();
+    ASSERT_TRUE(files.SaveConfig(filePath("eth.nod")).ok);
+    const IniFile saved = *IniFile::load(filePath("eth.nod"));
+    EXPECT_EQ(saved.value("Sets", "TipoNodo"), QStringLiteral("4"));
+    EXPECT_EQ(saved.value("Sets", "VerNodo"), QStringLiteral("1.15"));
+    // An older reader finds no key it knows changed: SoftVer stays the settings file's own.
+    EXPECT_FALSE(saved.value("Sets", "SoftVer").has_value());
+
+    struct Case {
+        const char* name;
+        QByteArray file;
+        bool ethernet;
+        const char* version;
+        const char* kept;  // what the message says was kept; nullptr: no message
+    };
+    const Case cases[] = {
+        {"saved for Ethernet 1.15", read(filePath("eth.nod")), true, "1.15", nullptr},
+        {"no node keys", "[Sets]\r\n[Net]\r\n[Prog]\r\nBlockFree=\r\nBlockUsed=\r\n", false,
+         "1.73", "el tipo de nodo (Tipo 232 <> 485) y la versión de software 1.73"},
+        {"only the type", "[Sets]\r\nTipoNodo=4\r\n[Net]\r\n[Prog]\r\nBlockFree=\r\nBlockUsed=\r\n",
+         true, "1.73", "la versión de software 1.73"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.opNodo232x485.setValue(true);
+        form.cbSoftVer.setListIndex(73);
+        write(filePath("p.nod"), c.file);
+        messages.messages.clear();
+        ASSERT_TRUE(files.loadProgramFile(filePath("p.nod")));
+        EXPECT_EQ(form.opNodoEth.value(), c.ethernet);
+        EXPECT_EQ(form.cbSoftVer.text(), QString(c.version));
+        EXPECT_EQ(session.config.nodeType, c.ethernet ? 4 : 1);
+        if (!c.kept) {
+            EXPECT_TRUE(messages.messages.isEmpty());
+        } else {
+            ASSERT_EQ(messages.messages.size(), 1);
+            EXPECT_TRUE(messages.messages[0].text.contains(QString::fromUtf8(c.kept)))
+                << messages.messages[0].text.toStdString();
+        }
+    }
+
+    // A file with both versions: a program file (saved over an older one that kept its
+    // SoftVer) takes VerNodo; the settings file takes SoftVer, which the version list writes
+    // at once.
+    const QByteArray both = "[Sets]\r\nSoftVer=73\r\nVerNodo=1.15\r\n[Net]\r\n[Prog]\r\n"
+                            "BlockFree=\r\nBlockUsed=\r\n";
+    write(filePath("ambas.nod"), both);
+    ASSERT_TRUE(files.loadProgramFile(filePath("ambas.nod")));
+    EXPECT_EQ(form.cbSoftVer.text(), QStringLiteral("1.15"));
+    ASSERT_TRUE(files.LoadConfig(filePath("ambas.nod"), ConfigFiles::Kind::Settings).ok());
+    EXPECT_EQ(form.cbSoftVer.text(), QStringLiteral("1.73"));
+
+    // The settings file keeps the node too.
+    form.opNodoEth.setValue(true);
+    ASSERT_TRUE(files.CollectAndSaveSettings().ok);
+    form.opNodo232x485.setValue(true);
+    ASSERT_TRUE(files.LoadConfig(settingsPath()).ok());
+    EXPECT_TRUE(form.opNodoEth.value());
 }

@@ -4,6 +4,7 @@
 
 #include "QtPrinters.h"
 #include "form/Controls.h"
+#include "form/MainForm.h"
 
 using namespace brisa::form;
 
@@ -187,4 +188,39 @@ TEST(ControlTest, ADisabledControlSaysWhyInItsTooltip) {
     f.setEnabled(false);
     EXPECT_EQ(f.shownToolTip(), QStringLiteral("Sólo en nodos Ethernet ModBus"));
     EXPECT_EQ(changes.count(), 1);
+}
+
+// Each entry field of the record takes its limits from the record's description, says them
+// in its tooltip, and a refused keystroke reaches the window's status line with them.
+TEST(MainFormLimits, EntryFieldsSayTheirLimits) {
+    brisa::form::MainForm f;
+    QStringList said;
+    QObject::connect(&f, &brisa::form::MainForm::entryRefused,
+                     [&said](const QString& why) { said << why; });
+    struct Case {
+        brisa::form::TextBox* field;
+        const char* limit;
+        int maxLength;
+    };
+    const Case cases[] = {
+        {&f.txtTriggerMail[0], "Valor entre 0 y 511", 3},
+        {&f.txtValTriggerMail[5], "Valor entre 0 y 65535", 5},
+        {&f.txtVarAttach[4], "Valor entre 0 y 511", 5},
+        {&f.txtIP[2], "Valor entre 0 y 255", 3},
+        {&f.txtPort, "Valor entre 0 y 65535", 5},
+        {&f.txtMensaje[1], "Hasta 240 caracteres", 240},
+        {&f.txtNodoPASS, "Solo letras y números, hasta 4", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field->objectName().toStdString());
+        EXPECT_EQ(c.field->limitText(), QString::fromUtf8(c.limit));
+        EXPECT_EQ(c.field->maxLength(), c.maxLength);
+        EXPECT_TRUE(c.field->toolTip().endsWith(QStringLiteral("(%1)").arg(QString::fromUtf8(c.limit))))
+            << c.field->toolTip().toStdString();
+        said.clear();
+        c.field->refuse();
+        EXPECT_EQ(said, QStringList{QString::fromUtf8(c.limit)});
+    }
+    EXPECT_FALSE(f.txtTriggerMail[0].accepts(QStringLiteral("600")));
+    EXPECT_TRUE(f.txtTriggerMail[0].accepts(QStringLiteral("60")));
 }

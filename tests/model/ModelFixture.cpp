@@ -58,6 +58,18 @@ QByteArray ModelFixture::read(const QString& path) {
     return f.readAll();
 }
 
+QByteArray ModelFixture::programFile(const QByteArray& body) {
+    IniFile f = IniFile::fromBytes(body);
+    if (!f.value("Prog", "BlockFree")) f.setValue("Prog", "BlockFree", allBlocksList());
+    if (!f.value("Prog", "BlockUsed")) f.setValue("Prog", "BlockUsed", "");
+    if (!f.value("Sets", "TipoNodo")) f.setValue("Sets", "TipoNodo", "1");
+    if (!f.value("Sets", "VerNodo") && !f.value("Sets", "SoftVer"))
+        f.setValue("Sets", "VerNodo", "1.50");
+    QByteArray bytes = f.toBytes();
+    if (!f.sections().contains("Net", Qt::CaseInsensitive)) bytes += "[Net]\r\n";
+    return bytes;
+}
+
 QStringList ModelFixture::windowState() const {
     QStringList s;
     const auto text = [&s](const form::TextBox& t) { s << t.objectName() + "=" + t.text(); };
@@ -147,8 +159,10 @@ void ModelFixture::fillEveryField() {
     for (const char* b : {"001", "004", "031"}) form.lstBlockFree.addItem(b);
     form.lstUsed.clear();
     for (const char* b : {"007", "005", "200"}) form.lstUsed.addItem(b);
-    form.txtPri[0].setText("005");
-    form.txtPri[1].setText("200");
+    form.txtPri[0].setText("006");
+    form.txtPri[1].setText("201");
+    form.mnMemH.setChecked(true);
+    session.memH = true;
     form.cbBaudios232.setListIndex(4);
     form.cbBaudios485.setListIndex(5);
     form.opPortPLC[0].setValue(true);

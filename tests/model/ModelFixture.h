@@ -63,6 +63,10 @@ class ModelFixture : public ::testing::Test {
   public:
     static void write(const QString& path, const QByteArray& bytes);
     static QByteArray read(const QString& path);
+    // A program file made of `body` and what every program file has that `body` lacks: the
+    // sections, the two block lists (all blocks free, none used) and the node (RS-232/485,
+    // software 1.50, unless `body` names a version with SoftVer).
+    static QByteArray programFile(const QByteArray& body);
 
   protected:
     ModelFixture();

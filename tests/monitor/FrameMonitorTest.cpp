@@ -139,6 +139,8 @@ TEST_P(MonitorOnSim, ShowsEveryFrameOfAProgrammingRunAndTheFault) {
     brisa::form::MainForm& form = app.form;
     form.cbSoftVer.setListIndex(form.cbSoftVer.find(QStringLiteral("1.15")));
     form.opNodo232x485.setValue(true);
+    // Speeds and ids chosen, as a new program has them: the header needs them.
+    app.blocks.PrgClear();
     for (const char* b : {"005", "010", "011"}) form.lstCompilado.addItem(QLatin1String(b));
     form.cmdProgramar.setVisible(true);
 

@@ -40,8 +40,9 @@ class Descompilar : public ReadBackFixture {
 TEST_F(Descompilar, PriorityRepeatsLeaveTheUsedList) {
     descompilar(image({10, 11, 0, 1, 10, 11}, 10, 11));
     EXPECT_EQ(form.lstUsed.items(), QStringList({"000", "001"}));
-    EXPECT_EQ(form.txtPri[0].text(), "10");
-    EXPECT_EQ(form.txtPri[1].text(), "11");
+    // Three digits, as every other entry of the block program.
+    EXPECT_EQ(form.txtPri[0].text(), "010");
+    EXPECT_EQ(form.txtPri[1].text(), "011");
     for (int b : {0, 1, 10, 11}) EXPECT_FALSE(inFree(b)) << b;
     EXPECT_TRUE(inFree(2));
     // High memory is on whatever the image holds, and nothing is compiled.
@@ -75,10 +76,29 @@ TEST_F(Descompilar, TheBlockMapShowsTheDecodedProgram) {
     for (const auto& [block, cell] : cells) EXPECT_TRUE(map.cell(block) == cell) << block;
 }
 
-TEST_F(Descompilar, ABlockTheFreeListLacksIsStillUsed) {
+// The program keeps each block in one place: a block the image lists twice is used once, and
+// a priority block named twice is priority 1 only.
+TEST_F(Descompilar, ABlockTheImageListsTwiceIsUsedOnce) {
     descompilar(image({5, 5, 40}, 0xFFFF, 0xFFFF));
-    EXPECT_EQ(form.lstUsed.items(), QStringList({"005", "005", "040"}));
+    EXPECT_EQ(form.lstUsed.items(), QStringList({"005", "040"}));
     EXPECT_FALSE(inFree(5));
+    descompilar(image({7, 8}, 7, 7));
+    EXPECT_EQ(form.lstUsed.items(), QStringList({"008"}));
+    EXPECT_EQ(form.txtPri[0].text(), "007");
+    EXPECT_EQ(form.txtPri[1].text(), "");
+}
+
+// A node without high memory chosen: the high blocks of the image are left out, and high
+// memory stays off.
+TEST_F(Descompilar, HighBlocksNeedANodeWithHighMemory) {
+    form.mnMemH.setEnabled(false);
+    descompilar(image({5, 200, 6}, 210, 0xFFFF));
+    EXPECT_EQ(form.lstUsed.items(), QStringList({"005", "006"}));
+    EXPECT_EQ(form.txtPri[0].text(), "");
+    EXPECT_FALSE(form.mnMemH.checked());
+    EXPECT_FALSE(app.session.memH);
+    EXPECT_FALSE(inFree(200));
+    EXPECT_FALSE(inFree(210));
 }
 
 TEST_F(Descompilar, IdsSpeedsAndNetworkAreSelectedWhereTheListsHaveThem) {
@@ -116,7 +136,8 @@ TEST_F(Descompilar, ValuesNoListHasKeepTheResetSelection) {
 
 TEST_F(Descompilar, AnEntryCountBeyondTheImageTakesWhatItHolds) {
     readback::NodeImage m{};
-    m.fill(3);
+    // Distinct blocks, so that every entry has its place in the program.
+    for (int i = 0; i < readback::MaxScanEntries; ++i) m[i] = std::uint8_t(i);
     m[229] = 255;
     m[216] = m[217] = m[218] = m[219] = 0xFF;
     descompilar(m);

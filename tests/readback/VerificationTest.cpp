@@ -111,6 +111,31 @@ TEST_F(Verificar, IsOfferedAfterProgrammingAndReadsTheImageBack) {
     EXPECT_TRUE(form.lbProgramado.caption().startsWith("No verificado: 1 byte difiere\n218:"));
 }
 
+// The window changed while the run went on (each block is built when the previous one is
+// acknowledged): the node holds what was sent, which is not what the user had when pressing
+// "Programar", and verification says so.
+TEST_F(Verificar, ComparesWithTheConfigurationAsItWasMeant) {
+    chooseNode(false, QStringLiteral("2.00"));
+    compileSomeBlocks();
+    form.txtIP[0].setText(QStringLiteral("10"));
+    form.cmdProgramar.press();
+    acknowledge();                             // header 5 acknowledged: block 1 goes out
+    form.txtIP[0].setText(QStringLiteral("11"));  // the network block is built later
+    acknowledgeAll();
+    ASSERT_EQ(form.lbProgramado.caption(), "Programado!");
+    const readback::NodeImage memory = nodeMemoryOf(app.programming.sentBlocks());
+    ASSERT_EQ(memory[232], 11);
+
+    QList<QList<ByteDifference>> results;
+    QObject::connect(&app.verification, &readback::Verification::verified,
+                     [&](const QList<ByteDifference>& d) { results << d; });
+    form.cmdVerificar.press();
+    answerAllReads(memory);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0], QList<ByteDifference>({{232, 10, 11}}));
+    EXPECT_TRUE(form.lbProgramado.caption().startsWith("No verificado")) << form.lbProgramado.caption().toStdString();
+}
+
 TEST_F(Verificar, ARunThatFailsOrANewRunWithdrawsIt) {
     program(false, QStringLiteral("1.00"));
     EXPECT_EQ(form.lbProgramado.caption(), "Programado");

@@ -50,7 +50,8 @@ TEST_F(FormBindingTest, LineEditMirrorsTheFieldEnforcesItsLimitsAndConfirmsOnEnt
     auto* w = add(new QLineEdit);
     binding.bind(ip, w);
     EXPECT_EQ(w->text(), QStringLiteral("000"));
-    EXPECT_EQ(w->maxLength(), 3);
+    // One more than the field takes, so that the field itself refuses it and says why.
+    EXPECT_EQ(w->maxLength(), 4);
 
     ip.setText(QStringLiteral("12"));
     ip.setToolTip(QStringLiteral("Dirección IP"));
@@ -60,14 +61,24 @@ TEST_F(FormBindingTest, LineEditMirrorsTheFieldEnforcesItsLimitsAndConfirmsOnEnt
     EXPECT_FALSE(w->isEnabled());
     ip.setEnabled(true);
 
-    // Typing: a digit that would leave the range is refused, the text goes to the control.
+    // Typing: a digit that would leave the range is refused, and the field says why; the
+    // text goes to the control.
     w->clear();
     ip.setText(QString());
     w->setFocus();
+    QSignalSpy refused(&ip, &TextBox::refused);
     QTest::keyClicks(w, QStringLiteral("25"));
+    EXPECT_EQ(refused.count(), 0);
     QTest::keyClicks(w, QStringLiteral("9"));  // 259 > 255
     EXPECT_EQ(w->text(), QStringLiteral("25"));
     EXPECT_EQ(ip.text(), QStringLiteral("25"));
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(refused.at(0).at(0).toString(), QStringLiteral("Valor entre 0 y 255"));
+    QTest::keyClicks(w, QStringLiteral("5"));
+    QTest::keyClicks(w, QStringLiteral("5"));  // a fourth digit: too long
+    EXPECT_EQ(ip.text(), QStringLiteral("255"));
+    EXPECT_EQ(refused.count(), 2);
+    ip.setText(QStringLiteral("25"));
     QTest::keyClicks(w, QStringLiteral("5x"));
     EXPECT_EQ(ip.text(), QStringLiteral("255"));
 

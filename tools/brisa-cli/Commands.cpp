@@ -129,9 +129,10 @@ std::optional<Failure> readLinkChoices(const QCommandLineParser& p, LinkChoices&
 QString fileArgument(const QCommandLineParser& p) { return p.positionalArguments().value(0); }
 
 // Loads the file into a headless configurator and makes the user's choices on it.
-std::optional<Failure> prepare(brisa::App& app, const QString& file, const NodeChoices* choices) {
+std::optional<Failure> prepare(brisa::App& app, const QString& file, const NodeChoices* choices,
+                               Skipped skipped) {
     startHeadless(app);
-    if (auto f = loadProgram(app, file)) return f;
+    if (auto f = loadProgram(app, file, skipped)) return f;
     if (choices)
         if (auto f = applyNodeChoices(app, *choices)) return f;
     return std::nullopt;
@@ -140,7 +141,7 @@ std::optional<Failure> prepare(brisa::App& app, const QString& file, const NodeC
 int runCompile(const QCommandLineParser& p) {
     StderrPresenter messages;
     brisa::App app(messages);
-    if (auto f = prepare(app, fileArgument(p), nullptr)) return fail(*f);
+    if (auto f = prepare(app, fileArgument(p), nullptr, Skipped::Report)) return fail(*f);
     const std::optional<Failure> refused = compile(app);
     const QStringList scan = app.form.lstCompilado.items();
     const QString report = app.form.lbCompilado.caption();
@@ -163,8 +164,9 @@ int runImage(const QCommandLineParser& p) {
     if (auto f = readNodeChoices(p, choices)) return fail(*f);
     StderrPresenter messages;
     brisa::App app(messages);
-    if (auto f = prepare(app, fileArgument(p), &choices)) return fail(*f);
+    if (auto f = prepare(app, fileArgument(p), &choices, Skipped::Refuse)) return fail(*f);
     if (auto f = compile(app)) return fail(*f);
+    if (auto f = checkBeforeSending(app)) return fail(*f);
     const auto image = brisa::compiler::buildImage(app.session.hardVer, app.session.softVer,
                                                    brisa::exchange::imageSnapshot(app.form));
     QString out;
@@ -337,7 +339,7 @@ int runProgram(const QCommandLineParser& p) {
     const bool verify = p.isSet(QStringLiteral("verify"));
     StderrPresenter messages;
     brisa::App app(messages);
-    if (auto f = prepare(app, fileArgument(p), &choices)) return fail(*f);
+    if (auto f = prepare(app, fileArgument(p), &choices, Skipped::Refuse)) return fail(*f);
     if (verify && !app.verification.available())
         return fail(usage(QStringLiteral("--verify: este tipo de nodo no permite leer su memoria "
                                          "(solo el nodo RS-232/485).")));
@@ -520,13 +522,14 @@ QString usageText() {
         "  --baud N       velocidad del enlace con el nodo (1200 a 19200)\n"
         "  --plc-port A|B entramado del enlace: A = 8E2, B = 8N1 (B si no se indica)\n"
         "  --trace F      escribir en F cada trama enviada y recibida, como el monitor de tramas\n"
-        "  --node 232|eth tipo de nodo (232 si no se indica)\n"
+        "  --node 232|eth tipo de nodo (el del archivo si no se indica; 232 si el\n"
+        "                 archivo no lo dice)\n"
         "  --sw X.XX      versión de software del nodo (la del archivo si no se indica)\n"
         "  --memh         activar memoria alta\n"
         "  --tcp-port N   puerto TCP del nodo Ethernet\n"
         "  --json         salida en JSON\n"
-        "  --verify       tras programar, leer la memoria del nodo y compararla con lo enviado\n"
-        "                 (nodo RS-232/485)\n"
+        "  --verify       tras programar, leer la memoria del nodo y compararla con la imagen\n"
+        "                 de la configuración cargada y con lo enviado (nodo RS-232/485)\n"
         "  --save F.nd    guardar la memoria leída del nodo (301 bytes)\n"
         "  --nod F.nod    readback: descompilar lo leído y guardarlo como archivo de programa;\n"
         "                 inspect: la lista capturada pasada a programa, guardada así\n"

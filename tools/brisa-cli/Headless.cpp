@@ -7,6 +7,7 @@
 #include "AppFolders.h"
 #include "NumberText.h"
 #include "compiler/ProgrammingSequence.h"
+#include "exchange/ProgramGate.h"
 
 namespace brisacli {
 
@@ -47,20 +48,37 @@ void startHeadless(brisa::App& app) {
     app.form.opNodo232x485.setValue(true);
 }
 
-std::optional<Failure> loadProgram(brisa::App& app, const QString& path) {
+std::optional<Failure> loadProgram(brisa::App& app, const QString& path, Skipped skipped) {
     const QFileInfo info(path);
     if (!info.exists())
         return Failure{1, QStringLiteral("No existe el archivo \"%1\".").arg(path)};
     if (!info.isFile() || !info.isReadable())
         return Failure{1, QStringLiteral("No se puede leer el archivo \"%1\".").arg(path)};
-    if (!app.files.loadProgramFile(path))  // the core has said why on stderr
+    brisa::LoadResult loaded;
+    if (!app.files.loadProgramFile(path, &loaded))  // the core has said why on stderr
         return Failure{1, QStringLiteral("No se cargó el archivo \"%1\".").arg(path)};
+    if (skipped == Skipped::Refuse && !loaded.skipped.isEmpty())
+        return Failure{1, QStringLiteral("El archivo \"%1\" se cargó sin estos valores: %2. "
+                                         "No se usa una configuración que el archivo no dice.")
+                              .arg(path, loaded.skipped.join(QStringLiteral(", ")))};
     return std::nullopt;
 }
 
 std::optional<Failure> applyNodeChoices(brisa::App& app, const NodeChoices& c) {
     brisa::form::MainForm& f = app.form;
-    (c.ethernet ? f.opNodoEth : f.opNodo232x485).setValue(true);
+    // A node without high memory takes the high blocks out of the program, as the window does
+    // where the user sees it; here nobody would.
+    const QStringList program = f.lstUsed.items() << f.txtPri[0].text() << f.txtPri[1].text();
+    const auto lost = [&]() -> std::optional<Failure> {
+        if ((f.lstUsed.items() << f.txtPri[0].text() << f.txtPri[1].text()) == program)
+            return std::nullopt;
+        return Failure{1, QStringLiteral("El nodo elegido no tiene memoria alta y el programa del "
+                                         "archivo usa bloques de 192 a 255.")};
+    };
+    if (c.ethernet)
+        (*c.ethernet ? f.opNodoEth : f.opNodo232x485).setValue(true);
+    else  // as loading left it; chosen again so that the window is adapted to it
+        (f.opNodoEth.value() ? f.opNodoEth : f.opNodo232x485).setValue(true);
     if (c.softVer) {
         const auto value = brisa::parseDecimal(*c.softVer);
         const int position =
@@ -78,7 +96,7 @@ std::optional<Failure> applyNodeChoices(brisa::App& app, const NodeChoices& c) {
         if (!f.mnMemH.checked()) f.mnMemH.choose();  // as the menu does: blocks 192..255 offered
     }
     if (c.tcpPort) f.txtPort.setText(QString::number(*c.tcpPort));
-    return std::nullopt;
+    return lost();
 }
 
 std::optional<Failure> compile(brisa::App& app) {
@@ -88,6 +106,12 @@ std::optional<Failure> compile(brisa::App& app) {
         return Failure{1, QStringLiteral("El nodo no puede recibir esta lista de bloques:\n") +
                               app.form.lbCompilado.caption().trimmed()};
     return std::nullopt;
+}
+
+std::optional<Failure> checkBeforeSending(brisa::App& app) {
+    const QStringList faults = brisa::exchange::programFaults(app.form, app.session);
+    if (faults.isEmpty()) return std::nullopt;
+    return Failure{1, QStringLiteral("No se envía al nodo:\n") + faults.join(u'\n')};
 }
 
 }  // namespace brisacli

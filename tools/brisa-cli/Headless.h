@@ -28,7 +28,7 @@ int usageError(const QString& why);
 
 // The choices a user makes on the node-type page before compiling.
 struct NodeChoices {
-    bool ethernet = false;
+    std::optional<bool> ethernet;  // none: the node the file names (RS-232/485 when it names none)
     std::optional<QString> softVer;  // "1.50"; none: what loading the file selected
     bool highMemory = false;
     std::optional<int> tcpPort;
@@ -39,9 +39,17 @@ struct NodeChoices {
 // PLC port B on the link. The application folder is the executable's.
 void startHeadless(brisa::App& app);
 
+// What a command does with a file that loaded without some of its values.
+enum class Skipped {
+    Report,  // the core has said which on stderr; go on (compile)
+    Refuse,  // nobody sees the window: never send or print an image the file did not say
+};
+
 // Loads a program file the way "Cargar" does. Refuses a file that cannot be read (the core
-// would take a missing file as the defaults).
-std::optional<Failure> loadProgram(brisa::App& app, const QString& path);
+// would take a missing file as the defaults), and with Skipped::Refuse one that loaded with
+// skipped values, naming every skipped key.
+std::optional<Failure> loadProgram(brisa::App& app, const QString& path,
+                                   Skipped skipped = Skipped::Report);
 
 // Node type, software version, high memory and TCP port, chosen as the user would.
 std::optional<Failure> applyNodeChoices(brisa::App& app, const NodeChoices& c);
@@ -49,5 +57,9 @@ std::optional<Failure> applyNodeChoices(brisa::App& app, const NodeChoices& c);
 // "Compilar": fills lstCompilado and lbCompilado; a failure when the node cannot take the
 // scan list.
 std::optional<Failure> compile(brisa::App& app);
+
+// The check "Programar" makes before the first frame (exchange::programFaults), for a command
+// that prints or sends the image.
+std::optional<Failure> checkBeforeSending(brisa::App& app);
 
 }  // namespace brisacli

@@ -61,6 +61,13 @@ bool TextBox::accepts(const QString& text) const {
     return n && *n >= range_->min && *n <= range_->max;
 }
 
+QString TextBox::limitText() const {
+    if (range_) return QStringLiteral("Valor entre %1 y %2").arg(range_->min).arg(range_->max);
+    if (alphanumeric_) return QStringLiteral("Solo letras y números, hasta %1").arg(maxLength_);
+    if (maxLength_ > 0) return QStringLiteral("Hasta %1 caracteres").arg(maxLength_);
+    return QString();
+}
+
 void ListControl::addItem(const QString& text) {
     items_.append(text);
     emit changed();

@@ -74,6 +74,11 @@ class TextBox : public Control {
     // digits where so restricted, and, for a field with a range, empty or a decimal number
     // inside it.
     bool accepts(const QString& text) const;
+    // What the field takes, in words: "Valor entre 0 y 511", "Hasta 49 caracteres", or empty.
+    QString limitText() const;
+    // The widget refused a keystroke or a paste: says why (refused) instead of leaving the
+    // user with a field that silently shows something else.
+    void refuse() { emit refused(limitText()); }
     // A key that ends the field and moves on to the next one without being typed into it
     // (the "." between the octets of an address); none by default.
     QChar advanceKey() const { return advanceKey_; }
@@ -89,6 +94,7 @@ class TextBox : public Control {
   signals:
     void confirmed();
     void advanced();
+    void refused(const QString& why);
 
   private:
     bool locked_ = false;

@@ -1,5 +1,7 @@
 #include "MainForm.h"
 
+#include "ConfigFields.h"
+
 namespace brisa::form {
 
 namespace {
@@ -10,14 +12,11 @@ void name(std::array<C, N>& controls, const char* base) {
         controls[i].setObjectName(QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(i));
 }
 
-void limit(TextBox& t, int maxLength, const QString& tip) {
-    t.setMaxLength(maxLength);
-    t.setToolTip(tip);
-}
+// The limits of the record's fields come from their description (ConfigFields).
+void limit(TextBox& t, int, const QString& tip) { t.setToolTip(tip); }
 
-void limitNumber(TextBox& t, int maxLength, int max, const QString& initial, const QString& tip) {
-    limit(t, maxLength, tip);
-    t.setRange(0, max);
+void limitNumber(TextBox& t, int, int, const QString& initial, const QString& tip) {
+    t.setToolTip(tip);
     t.setText(initial);
 }
 
@@ -135,7 +134,6 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     limit(txtAutUser, TextLen, QStringLiteral("Nombre para identificarse en el servidor"));
     limit(txtAutPass, PassLen, QStringLiteral("Contraseña para identificarse en el servidor"));
     limit(txtNodoPASS, NodoPassLen, QStringLiteral("Contraseña: obligatorio 4 letras y/o números"));
-    txtNodoPASS.setAlphanumeric(true);
     chkAutenticacion.setCaption(QStringLiteral("El servidor requiere a&utenticación"));
     cbMinutosPop.setToolTip(QStringLiteral("Métos usado por el nodo para revisar el e-mail"));
 
@@ -220,6 +218,18 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     cmdAPrg.setCaption(QStringLiteral("A &programa"));
     cmdAPrg.setToolTip(QStringLiteral("Pasar la lista a un programa"));
     cmdCompilar.setCaption(QStringLiteral("&Compilar "));
+
+    // Every entry field of the record takes its limits from the record's description, and its
+    // tooltip says them, so that a refused keystroke is not a mystery.
+    for (const ConfigField& field : configFields()) {
+        if (!field.entry) continue;
+        TextBox& t = *field.entry(*this);
+        t.setMaxLength(field.maxLength);
+        if (field.kind == ConfigField::Kind::Entry) t.setRange(int(field.min), int(field.max));
+        t.setAlphanumeric(field.alphanumeric);
+        t.setToolTip(t.toolTip() + QStringLiteral(" (") + t.limitText() + u')');
+        connect(&t, &TextBox::refused, this, &MainForm::entryRefused);
+    }
 
     // Page "Interrogar".
     cmdQuery.setCaption(QStringLiteral("&Interrogar "));

@@ -106,6 +106,9 @@ class MainForm : public QObject {
 
   signals:
     void focusRequested(brisa::form::Control* control);
+    // An entry field of the record refused what the user typed; `why` is its limit
+    // ("Valor entre 0 y 511"), for the status line.
+    void entryRefused(const QString& why);
 };
 
 }  // namespace brisa::form
