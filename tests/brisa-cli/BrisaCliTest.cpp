@@ -169,10 +169,6 @@ TEST_F(ProgramCli, ProgramsBothNodeTypes) {
     EXPECT_EQ(writesLogged(), 138 + 6);
 }
 
-// The settings file beside the program is the window's: whatever brisa-cli runs, the user's
-// saved program and settings stay as they were (a read-back taken into the defaults once wrote
-// them over). brisa-cli is copied into a folder of its own so that its settings file is the
-// test's.
 // A file with bad block entries, or no program file at all: "program --verify" sends nothing
 // and ends with exit 1 naming every skipped value (or why the file is no program).
 TEST_F(ProgramCli, AFileThatDidNotLoadWholeIsNeverProgrammed) {
@@ -217,6 +213,10 @@ TEST_F(ProgramCli, AFileThatDidNotLoadWholeIsNeverProgrammed) {
     EXPECT_EQ(writesLogged(), 0);
 }
 
+// The settings file beside the program is the window's: whatever brisa-cli runs, the user's
+// saved program and settings stay as they were (a read-back taken into the defaults once wrote
+// them over). brisa-cli is copied into a folder of its own so that its settings file is the
+// test's.
 TEST_F(ProgramCli, RunsLeaveTheWindowsSettingsFileAsItWas) {
     ASSERT_TRUE(startSim());
     QTemporaryDir folder;
