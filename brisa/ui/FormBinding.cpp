@@ -107,6 +107,11 @@ void FormBinding::common(Control& c, QWidget* w) {
         w->setVisible(true);
     // A control without a tooltip of its own leaves the one the window gave the widget.
     if (!c.toolTip().isEmpty() || !c.disabledTip().isEmpty()) w->setToolTip(c.shownToolTip());
+    // The longer help also answers Shift+F1, where technicians used to find it.
+    if (!c.statusTip().isEmpty()) {
+        w->setStatusTip(c.statusTip());
+        w->setWhatsThis(c.statusTip());
+    }
 }
 
 void FormBinding::bind(TextBox& c, QLineEdit* w) {

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include <QStatusBar>
+#include <QStatusTipEvent>
 
 #include <QAction>
 #include <QApplication>
@@ -204,6 +205,21 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     // A keystroke an entry field refused: its limit, for a moment.
     connect(&f_, &MainForm::entryRefused, this,
             [this](const QString& why) { statusBar()->showMessage(why, 4000); });
+    // A field's longer help shows in the status line while the field has the focus, as Qt
+    // shows it while the pointer is over it. It is a temporary message: the exchange status
+    // beneath comes back when it goes, and a new exchange status sends it away.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || now->window() != this) return;
+        if (now->statusTip().isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(now->statusTip());
+    });
+    connect(&f_.lbStatus, &Control::changed, this, [this, last = f_.lbStatus.caption()]() mutable {
+        if (f_.lbStatus.caption() == last) return;
+        last = f_.lbStatus.caption();
+        statusBar()->clearMessage();
+    });
 
     buildMenus();
     binding_.bind(f_.pointer);
@@ -264,8 +280,6 @@ QWidget* MainWindow::pageTipoNodo() {
     auto* version = new QGroupBox(QStringLiteral("Versión"));
     auto* vv = new QVBoxLayout(version);
     auto* soft = make<QComboBox>(f_.cbSoftVer);
-    soft->setWhatsThis(QStringLiteral("Elija una versión para el tipo selecto para activar las "
-                                      "características correspondientes"));
     vv->addLayout(row({caption(QStringLiteral("Versión de software"), soft), soft}));
     auto* about = make<QLabel>(f_.lbAboutVer);
     about->setWordWrap(true);
@@ -310,34 +324,35 @@ QWidget* MainWindow::pagePuertos() {
     return page(v);
 }
 
-QWidget* MainWindow::ipRow(std::array<TextBox, 4>& octets, const QString& name) {
+void MainWindow::ipRow(QFormLayout* form, std::array<TextBox, 4>& octets, const QString& name) {
     auto* w = new QWidget;
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
+    QLineEdit* first = nullptr;
     for (int i = 0; i < 4; ++i) {
         if (i > 0) h->addWidget(new QLabel(QStringLiteral(".")));
         QLineEdit* octet = field(octets[i], 3);
         octet->setAccessibleName(QStringLiteral("%1, octeto %2").arg(name).arg(i + 1));
         h->addWidget(octet);
+        if (!first) first = octet;
     }
     h->addStretch(1);
-    return w;
+    // The row's help where the pointer may rest besides the octets: its caption and the dots.
+    QLabel* label = caption(name, first);
+    for (QWidget* part : {static_cast<QWidget*>(label), w}) {
+        part->setToolTip(octets[0].statusTip());
+        part->setStatusTip(octets[0].statusTip());
+    }
+    form->addRow(label, w);
 }
 
 QWidget* MainWindow::pageEthernet() {
     auto* eth = make<QGroupBox>(f_.frEth);
     eth->setTitle(QStringLiteral("Red"));
     auto* fl = new QFormLayout(eth);
-    QWidget* ip = ipRow(f_.txtIP, QStringLiteral("Dirección IP"));
-    ip->setToolTip(QStringLiteral("Dirección única en la red"));
-    fl->addRow(QStringLiteral("Dirección IP"), ip);
-    QWidget* msk = ipRow(f_.txtMsk, QStringLiteral("Máscara de red"));
-    msk->setToolTip(QStringLiteral("Corresponde a la red donde funcionará"));
-    fl->addRow(QStringLiteral("Máscara de red"), msk);
-    QWidget* gw = ipRow(f_.txtGW, QStringLiteral("Puerta de acceso"));
-    gw->setToolTip(QStringLiteral("IP Puerta de acceso o router para acceder a otras redes "
-                                  "(necesario para enviar y recibir e-mail)."));
-    fl->addRow(QStringLiteral("Puerta de acceso"), gw);
+    ipRow(fl, f_.txtIP, QStringLiteral("Dirección IP"));
+    ipRow(fl, f_.txtMsk, QStringLiteral("Máscara de red"));
+    ipRow(fl, f_.txtGW, QStringLiteral("Puerta de acceso"));
     auto* port = field(f_.txtPort, 5);
     fl->addRow(QStringLiteral("Puerto"), port);
     fl->addRow(text(QStringLiteral("Puerto de enlace (502 para ModBus esclavo)")));
@@ -399,9 +414,7 @@ QWidget* MainWindow::triggerRow(int n) {
 
 QWidget* MainWindow::pageMailAccount(int n) {
     auto* fl = new QFormLayout;
-    auto* to = field(f_.txtDestinatario[n], 0);
-    to->setWhatsThis(QStringLiteral("Dejar vacío para no enviar (deshabilitado)"));
-    fl->addRow(QStringLiteral("Destinatario"), to);
+    fl->addRow(QStringLiteral("Destinatario"), field(f_.txtDestinatario[n], 0));
     fl->addRow(QStringLiteral("Asunto"), field(f_.txtAsunto[n], 0));
     auto* msg = make<QPlainTextEdit>(f_.txtMensaje[n]);
     msg->setMaximumHeight(msg->fontMetrics().lineSpacing() * 4);
@@ -456,8 +469,6 @@ QWidget* MainWindow::pageMailCorreo() {
     rh->addStretch(1);
     v->addWidget(rta);
     auto* pass = field(f_.txtNodoPASS, 4);
-    pass->setWhatsThis(QStringLiteral("Contraseña identificadora para reconocer e-mails recibidos. "
-                                      "Debe tener exactamente 4 caracteres."));
     v->addLayout(row({caption(QStringLiteral("Contraseña"), pass), pass}));
     auto* pop = make<QGroupBox>(f_.frPopPLC);
     pop->setTitle(QStringLiteral("Comando del PLC"));
@@ -605,9 +616,7 @@ QWidget* MainWindow::pageSeteos() {
     auto* frame = new QGroupBox(QStringLiteral("Puerto de programación"));
     auto* fl = new QFormLayout(frame);
     fl->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    auto* port = make<QComboBox>(f_.cbPSerie);
-    port->setWhatsThis(QStringLiteral("Puerto serie de la PC para programar el nodo"));
-    fl->addRow(QStringLiteral("Puerto serie"), port);
+    fl->addRow(QStringLiteral("Puerto serie"), make<QComboBox>(f_.cbPSerie));
     fl->addRow(QStringLiteral("Baudios"), make<QComboBox>(f_.cbBaudios));
     auto* device = make<QLabel>(f_.lbDevice);
     device->setWordWrap(true);
@@ -718,6 +727,16 @@ void MainWindow::showHelp() {
 
 void MainWindow::showPageHelp() {
     help_->showAt(manual::url(app_.session.dataFolderPath(), manual::pageAnchor(f_)));
+}
+
+bool MainWindow::event(QEvent* e) {
+    // The pointer leaving a field gives the status line back to the field with the focus.
+    if (e->type() == QEvent::StatusTip && static_cast<QStatusTipEvent*>(e)->tip().isEmpty())
+        if (QWidget* f = focusWidget(); f && !f->statusTip().isEmpty()) {
+            statusBar()->showMessage(f->statusTip());
+            return true;
+        }
+    return QMainWindow::event(e);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

@@ -11,6 +11,7 @@
 #include "WizardWindow.h"
 
 class QDialog;
+class QFormLayout;
 class QGridLayout;
 class QGroupBox;
 class QLineEdit;
@@ -47,6 +48,7 @@ class MainWindow : public QMainWindow {
     void saveProgram();
 
   protected:
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
   private:
@@ -54,7 +56,8 @@ class MainWindow : public QMainWindow {
     W* make(C& control);
     QLineEdit* field(form::TextBox& t, int columns);
     ClickableLabel* link(form::Label& l);
-    QWidget* ipRow(std::array<form::TextBox, 4>& octets, const QString& name);
+    // An address row of four octets, with its caption, added to `form`.
+    void ipRow(QFormLayout* form, std::array<form::TextBox, 4>& octets, const QString& name);
     QWidget* triggerRow(int n);
     QWidget* pageTipoNodo();
     QWidget* pagePuertos();

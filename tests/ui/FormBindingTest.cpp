@@ -59,6 +59,9 @@ TEST_F(FormBindingTest, LineEditMirrorsTheFieldEnforcesItsLimitsAndConfirmsOnEnt
     EXPECT_EQ(w->text(), QStringLiteral("12"));
     EXPECT_EQ(w->toolTip(), QStringLiteral("Dirección IP"));
     EXPECT_FALSE(w->isEnabled());
+    ip.setStatusTip(QStringLiteral("Dirección única en la red"));
+    EXPECT_EQ(w->statusTip(), QStringLiteral("Dirección única en la red"));
+    EXPECT_EQ(w->whatsThis(), QStringLiteral("Dirección única en la red"));
     ip.setEnabled(true);
 
     // Typing: a digit that would leave the range is refused, and the field says why; the

@@ -25,6 +25,12 @@ void Control::setToolTip(const QString& tip) {
     emit changed();
 }
 
+void Control::setStatusTip(const QString& tip) {
+    if (statusTip_ == tip) return;
+    statusTip_ = tip;
+    emit changed();
+}
+
 void Control::setDisabledTip(const QString& tip) {
     if (disabledTip_ == tip) return;
     disabledTip_ = tip;

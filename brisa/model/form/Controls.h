@@ -33,6 +33,10 @@ class Control : public QObject {
     QString shownToolTip() const {
         return !enabled_ && !disabledTip_.isEmpty() ? disabledTip_ : toolTip_;
     }
+    // The field's longer help ("Dejar vacío para no enviar (deshabilitado)"): shown in the
+    // status line while the pointer is over the field or the field has the focus.
+    QString statusTip() const { return statusTip_; }
+    void setStatusTip(const QString& tip);
 
   signals:
     void changed();
@@ -42,6 +46,7 @@ class Control : public QObject {
     bool visible_ = true;
     QString toolTip_;
     QString disabledTip_;
+    QString statusTip_;
 };
 
 // An entry field. A text assigned by the program is cut to the maximum length, as the widget

@@ -91,24 +91,41 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
         c->setObjectName(QLatin1String(n));
 
     using namespace limits;
+    // Each address row's help covers the whole row, whose octets would hide a tooltip of the
+    // row's own: every octet carries it, in its tooltip under the octet's own and as its
+    // status tip.
+    const QString ipHelp = QStringLiteral("Dirección única en la red");
+    const QString mskHelp = QStringLiteral("Corresponde a la red donde funcionará");
+    const QString gwHelp = QStringLiteral("IP Puerta de acceso o router para acceder a otras redes "
+                                          "(necesario para enviar y recibir e-mail).");
+    const auto rowTip = [](const QString& own, const QString& row) { return own + u'\n' + row; };
     for (int i = 0; i < 4; ++i) {
-        limitNumber(txtIP[i], 3, Octet, QStringLiteral("000"), QStringLiteral("Dirección IP"));
+        limitNumber(txtIP[i], 3, Octet, QStringLiteral("000"),
+                    rowTip(QStringLiteral("Dirección IP"), ipHelp));
         limitNumber(txtMsk[i], 3, Octet, i < 3 ? QStringLiteral("255") : QStringLiteral("000"),
-                    QStringLiteral("Máscara de red"));
-        limitNumber(txtGW[i], 3, Octet, QStringLiteral("000"), QStringLiteral("Dirección IP"));
+                    rowTip(QStringLiteral("Máscara de red"), mskHelp));
+        limitNumber(txtGW[i], 3, Octet, QStringLiteral("000"),
+                    rowTip(QStringLiteral("Dirección IP"), gwHelp));
+        txtIP[i].setStatusTip(ipHelp);
+        txtMsk[i].setStatusTip(mskHelp);
+        txtGW[i].setStatusTip(gwHelp);
         // An address is typed as it is written: "192.168.1.50" in one go.
         for (TextBox* octet : {&txtIP[i], &txtMsk[i], &txtGW[i]}) octet->setAdvanceKey(u'.');
     }
     limitNumber(txtPort, 5, TcpPort, QStringLiteral("502"), QStringLiteral("Puerto Tcp/Ip"));
+    txtPort.setStatusTip(QStringLiteral("Puerto de enlace (502 para ModBus esclavo)"));
 
     for (int n = 0; n < MailAccounts; ++n) {
         limit(txtDestinatario[n], TextLen, QStringLiteral("Dirección de quien recibirá el correo"));
+        txtDestinatario[n].setStatusTip(QStringLiteral("Dejar vacío para no enviar (deshabilitado)"));
         limit(txtAsunto[n], TextLen, QStringLiteral("Título del correo"));
         limit(txtMensaje[n], MsgLen, QStringLiteral("Texto del correo (mensaje)"));
         limitNumber(txtVarAttach[n], 5, Variable, QStringLiteral("0"),
                     QStringLiteral("Variable del PLC a enviar con el e-mail"));
         chkAttachVar[n].setCaption(QStringLiteral("Adjuntar &valor de la variable al mensaje"));
         opMailRta[n].setCaption(QStringLiteral("&%1").arg(n + 1));
+        opMailRta[n].setStatusTip(
+            QStringLiteral("Depende el comando que se envíe en el asunto del e-mail"));
         mailRtaGroup.add(opMailRta[n]);
     }
     for (int n = 0; n < TriggerSets; ++n) {
@@ -134,10 +151,14 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     limit(txtAutUser, TextLen, QStringLiteral("Nombre para identificarse en el servidor"));
     limit(txtAutPass, PassLen, QStringLiteral("Contraseña para identificarse en el servidor"));
     limit(txtNodoPASS, NodoPassLen, QStringLiteral("Contraseña: obligatorio 4 letras y/o números"));
+    txtNodoPASS.setStatusTip(QStringLiteral("Contraseña identificadora para reconocer e-mails "
+                                            "recibidos. Debe tener exactamente 4 caracteres."));
     chkAutenticacion.setCaption(QStringLiteral("El servidor requiere a&utenticación"));
     cbMinutosPop.setToolTip(QStringLiteral("Métos usado por el nodo para revisar el e-mail"));
 
     cbSoftVer.setToolTip(QStringLiteral("Versión interna del nodo"));
+    cbSoftVer.setStatusTip(QStringLiteral("Elija una versión para el tipo selecto para activar "
+                                          "las características correspondientes"));
     cbBaudios232.setToolTip(QStringLiteral("Velocidad"));
     cbBaudios485.setToolTip(QStringLiteral("Velocidad"));
     cbId232.setToolTip(QStringLiteral("Nº de identificación"));
@@ -146,7 +167,10 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     opPortPLC[0].setToolTip(QStringLiteral("Por conectgor (cable plano)"));
     opPortPLC[1].setCaption(QStringLiteral("Puerto &B"));
     opPortPLC[1].setToolTip(QStringLiteral("Por bornera (C RX TX)"));
-    for (OptionButton& b : opPortPLC) portPLCGroup.add(b);
+    for (OptionButton& b : opPortPLC) {
+        b.setStatusTip(QStringLiteral("Puerto del PLC (canal A o B)"));
+        portPLCGroup.add(b);
+    }
     opPortPLC[1].setValue(true);
 
     txtPri[0].setToolTip(QStringLiteral("Bloque de alta prioridad 1"));
@@ -245,6 +269,7 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     lbSoftwarever.setCaption(QStringLiteral("00.00"));
 
     cbPSerie.setToolTip(QStringLiteral("Puerto serie para configurar nodo"));
+    cbPSerie.setStatusTip(QStringLiteral("Puerto serie de la PC para programar el nodo"));
     cbBaudios.setToolTip(QStringLiteral("Velocidad (típica 4800 BPS)"));
     lbDevice.setToolTip(QStringLiteral("Dispositivo serie que usa el puerto elegido"));
     cbDevices.setToolTip(QStringLiteral("Dispositivos serie encontrados en esta PC"));
