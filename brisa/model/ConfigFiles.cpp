@@ -415,7 +415,7 @@ void ConfigFiles::reportLoaded(const QString& title, const QString& path, const 
     reportSkipped(title, path, r.skipped);
 }
 
-bool ConfigFiles::loadProgramFile(const QString& path, LoadResult* result) {
+bool ConfigFiles::loadProgramFile(const QString& path, LoadResult* result, bool tellKeptNode) {
     const QString title = QStringLiteral("Cargar programa");
     const LoadResult r = LoadConfig(path, Kind::Program);
     if (result) *result = r;
@@ -440,7 +440,7 @@ bool ConfigFiles::loadProgramFile(const QString& path, LoadResult* result) {
             break;
     }
     reportLoaded(title, path, r);
-    if (!r.keptNode.isEmpty())
+    if (tellKeptNode && !r.keptNode.isEmpty())
         messages_.information(title, QStringLiteral("El archivo \"%1\" no indica para qué nodo es: "
                                                     "se mantiene %2.")
                                          .arg(path, r.keptNode));

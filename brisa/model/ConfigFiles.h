@@ -65,8 +65,10 @@ class ConfigFiles {
 
     // "Cargar": loads a program file, tells the user what could not be loaded, and selects
     // the first used block. False when the file was refused. `result`, when given, gets what
-    // the load said (brisa-cli refuses to program a file that did not load whole).
-    bool loadProgramFile(const QString& path, LoadResult* result = nullptr);
+    // the load said (brisa-cli refuses to program a file that did not load whole). A file
+    // that names no node keeps the one shown and says which, unless `tellKeptNode` is false
+    // (brisa-cli when its command line chooses the node).
+    bool loadProgramFile(const QString& path, LoadResult* result = nullptr, bool tellKeptNode = true);
     // "Salvar": saves the settings file and then the program file; tells the user when the
     // program file could not be written.
     bool saveProgramFile(const QString& path);

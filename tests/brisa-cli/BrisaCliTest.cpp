@@ -69,6 +69,25 @@ TEST(BrisaCli, CompilePrintsTheScanListAndTheReport) {
     EXPECT_FALSE(json.out.contains("\\r")) << json.out.toStdString();
 }
 
+// A file older than the node keys: the node it is taken for is worth a word only when the
+// command line does not name one.
+TEST(BrisaCli, AFileThatNamesNoNodeIsMentionedOnlyWhenTheCommandLineNamesNone) {
+    const struct {
+        QStringList args;
+        bool mentioned;
+    } cases[] = {
+        {{"image", data("serial.nod")}, true},
+        {{"image", data("serial.nod"), "--node", "232"}, false},
+        {{"image", data("serial.nod"), "--sw", "2.00"}, false},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = brisaCli(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains("no indica para qué nodo es: se mantiene el tipo de nodo"), c.mentioned)
+            << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
+}
+
 TEST(BrisaCli, ImagePrintsEveryBlockInSendingOrder) {
     const CliRun serial = brisaCli({"image", data("serial.nod")});
     ASSERT_EQ(serial.exitCode, 0) << serial.err.toStdString();
@@ -619,7 +638,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Velocidad no válida"},
         UsageCase{"BadPlcPort", {"program", "FILE", "--port", "/dev/null", "--plc-port", "C"}, 2,
                   "Puerto del PLC"},
-        UsageCase{"PortThatDoesNotExist", {"program", "FILE", "--port", "FOLDER/ttyNADA"}, 1,
+        UsageCase{"PortThatDoesNotExist", {"program", "FILE", "--node", "232", "--port", "FOLDER/ttyNADA"}, 1,
                   "No existe el puerto FOLDER/ttyNADA."},
         UsageCase{"VerifyANodeWithoutReadBack",
                   {"program", "FILE", "--node", "eth", "--port", "/dev/null", "--verify"}, 2,

@@ -19,6 +19,7 @@
 #include "NumberText.h"
 #include "PortOption.h"
 #include "QtSerialPort.h"
+#include "ReceiveEngine.h"
 #include "compiler/Image.h"
 #include "compiler/ProgrammingSequence.h"
 #include "readback/ImageVerification.h"
@@ -132,7 +133,9 @@ QString fileArgument(const QCommandLineParser& p) { return p.positionalArguments
 std::optional<Failure> prepare(brisa::App& app, const QString& file, const NodeChoices* choices,
                                Skipped skipped) {
     startHeadless(app);
-    if (auto f = loadProgram(app, file, skipped)) return f;
+    // A file that names no node is worth a word only when the command line does not name one.
+    const bool nodeChosen = choices && (choices->ethernet || choices->softVer);
+    if (auto f = loadProgram(app, file, skipped, nodeChosen)) return f;
     if (choices)
         if (auto f = applyNodeChoices(app, *choices)) return f;
     return std::nullopt;
@@ -250,17 +253,21 @@ std::optional<Failure> applyLink(brisa::App& app, const LinkChoices& link) {
 
 // What a link failure means, from the window's status line: while an exchange runs, every
 // failure names the block just sent and what went wrong with it ("Error BL 007: ..."). An
-// inspected node answers nothing but the mode switch, so silence also suggests that, unless the
-// switch itself went unanswered.
+// inspected node answers nothing but the mode switch: it stays silent or puts the bus's blocks
+// on the line, which arrive as a partial reply or one with a bad checksum. Each of these also
+// suggests inspection mode, unless the switch itself went unanswered.
 Failure linkFailure(brisa::App& app, const PortChoice& port, bool switchingMode) {
     QString text = app.form.lbStatus.caption();
     if (text.isEmpty()) text = app.form.lbProgramado.caption();
+    const QString inspected =
+        QStringLiteral("si el nodo está en modo inspección, vuélvalo a modo normal: brisa-cli mode normal");
     if (text.endsWith(QStringLiteral("no respondió"))) {
         text += QStringLiteral(" a tiempo (¿está conectado y en \"Modo prog\"?");
-        if (!switchingMode)
-            text += QStringLiteral("; si el nodo está en modo inspección, vuélvalo a modo normal: "
-                                   "brisa-cli mode normal");
+        if (!switchingMode) text += QStringLiteral("; ") + inspected;
         text += QLatin1Char(')');
+    } else if (!switchingMode && (text.endsWith(QStringLiteral("respuesta incompleta del nodo")) ||
+                                  text.endsWith(ztklink::badChecksumText()))) {
+        text += QStringLiteral(" (") + inspected + QLatin1Char(')');
     }
     // The driver calls a port by its number and device; a device given directly is known by
     // its name alone, the number being only the driver's slot for it.

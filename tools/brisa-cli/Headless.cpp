@@ -48,14 +48,15 @@ void startHeadless(brisa::App& app) {
     app.form.opNodo232x485.setValue(true);
 }
 
-std::optional<Failure> loadProgram(brisa::App& app, const QString& path, Skipped skipped) {
+std::optional<Failure> loadProgram(brisa::App& app, const QString& path, Skipped skipped,
+                                   bool nodeChosen) {
     const QFileInfo info(path);
     if (!info.exists())
         return Failure{1, QStringLiteral("No existe el archivo \"%1\".").arg(path)};
     if (!info.isFile() || !info.isReadable())
         return Failure{1, QStringLiteral("No se puede leer el archivo \"%1\".").arg(path)};
     brisa::LoadResult loaded;
-    if (!app.files.loadProgramFile(path, &loaded))  // the core has said why on stderr
+    if (!app.files.loadProgramFile(path, &loaded, !nodeChosen))  // the core has said why on stderr
         return Failure{1, QStringLiteral("No se cargó el archivo \"%1\".").arg(path)};
     if (skipped == Skipped::Refuse && !loaded.skipped.isEmpty())
         return Failure{1, QStringLiteral("El archivo \"%1\" se cargó sin estos valores: %2. "

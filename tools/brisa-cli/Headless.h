@@ -47,9 +47,10 @@ enum class Skipped {
 
 // Loads a program file the way "Cargar" does. Refuses a file that cannot be read (the core
 // would take a missing file as the defaults), and with Skipped::Refuse one that loaded with
-// skipped values, naming every skipped key.
+// skipped values, naming every skipped key. `nodeChosen`: the command line names the node, so
+// a file that names none needs no word about the node it keeps.
 std::optional<Failure> loadProgram(brisa::App& app, const QString& path,
-                                   Skipped skipped = Skipped::Report);
+                                   Skipped skipped = Skipped::Report, bool nodeChosen = false);
 
 // Node type, software version, high memory and TCP port, chosen as the user would.
 std::optional<Failure> applyNodeChoices(brisa::App& app, const NodeChoices& c);
