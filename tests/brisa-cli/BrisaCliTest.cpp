@@ -292,9 +292,10 @@ TEST_P(ProgramFaults, EndWithExitOneAndTheWindowsText) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, ProgramFaults,
     ::testing::Values(FaultCase{"Drop", {"--drop", "7"}, "Error BL 007: el nodo no respondió a tiempo"},
-                      FaultCase{"Partial", {"--partial", "8"}, "Error BL 008: respuesta incompleta del nodo."},
+                      FaultCase{"Partial", {"--partial", "8"}, "Error BL 008: respuesta incompleta del nodo (si el nodo está en modo inspección"},
                       FaultCase{"Corrupt", {"--corrupt", "3"},
-                                "Error BL 002: Los datos recibidos no son validos (no da checksum)."}),
+                                "Error BL 002: Los datos recibidos no son validos (no da checksum) (si el nodo está en modo "
+                                "inspección"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --trace: every frame of the run in the file, as the frame monitor shows it, byte for byte

@@ -68,7 +68,7 @@ TEST_F(HelpTexts, EachFieldsHelpIsItsStatusTipAndWhatsThis) {
 }
 
 // The octets' own tooltips cover their row: each octet's tooltip says the row's help under its
-// own, and the row's caption says it too.
+// own name and limit, and the row's caption says it too.
 TEST_F(HelpTexts, AnAddressRowsHelpIsInEachOctetsTooltipAndOnItsCaption) {
     const struct {
         const char* prefix;
@@ -83,7 +83,7 @@ TEST_F(HelpTexts, AnAddressRowsHelpIsInEachOctetsTooltipAndOnItsCaption) {
         for (int i = 0; i < 4; ++i) {
             QWidget* octet = widget(QStringLiteral("%1(%2)").arg(QLatin1String(r.prefix)).arg(i));
             ASSERT_NE(octet, nullptr);
-            EXPECT_EQ(octet->toolTip(), r.own + u'\n' + r.help) << i;
+            EXPECT_EQ(octet->toolTip(), r.own + QStringLiteral(" (Valor entre 0 y 255)\n") + r.help) << i;
         }
         QLabel* caption = captionOf(widget(QStringLiteral("%1(0)").arg(QLatin1String(r.prefix))));
         ASSERT_NE(caption, nullptr);

@@ -251,7 +251,11 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
         t.setMaxLength(field.maxLength);
         if (field.kind == ConfigField::Kind::Entry) t.setRange(int(field.min), int(field.max));
         t.setAlphanumeric(field.alphanumeric);
-        t.setToolTip(t.toolTip() + QStringLiteral(" (") + t.limitText() + u')');
+        // Beside the field's own name, before the help of its row that an octet carries below.
+        QString tip = t.toolTip();
+        const qsizetype firstLineEnd = tip.contains(u'\n') ? tip.indexOf(u'\n') : tip.size();
+        tip.insert(firstLineEnd, QStringLiteral(" (") + t.limitText() + u')');
+        t.setToolTip(tip);
         connect(&t, &TextBox::refused, this, &MainForm::entryRefused);
     }
 
