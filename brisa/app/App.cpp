@@ -50,6 +50,19 @@ App::App(MessagePresenter& messages_, Options options, QObject* parent)
     for (readback::ImageReader* reader : {&readBack.reader(), &verification.reader()})
         connect(&dispatch, &exchange::Dispatch::readBackReply, reader,
                 &readback::ImageReader::blockRead);
+    // An exchange that ended well says so last in the status line.
+    connect(&programming, &exchange::Programming::completed, this, [this](const QString& status) {
+        dispatch.reportSuccess(status.isEmpty() ? form.lbProgramado.caption() : status);
+    });
+    connect(&dispatch, &exchange::Dispatch::queryCompleted, this,
+            [this] { dispatch.reportSuccess(QStringLiteral("Nodo consultado")); });
+    connect(&query, &exchange::NodeQuery::modeSwitched, this,
+            [this] { dispatch.reportSuccess(form.lbStatus.caption()); });
+    connect(&readBack.reader(), &readback::ImageReader::imageRead, this,
+            [this] { dispatch.reportSuccess(QStringLiteral("Memoria del nodo leída")); });
+    connect(&verification, &readback::Verification::verified, this, [this] {
+        dispatch.reportSuccess(form.lbProgramado.caption().section(QLatin1Char('\n'), 0, 0));
+    });
 }
 
 App::~App() = default;
