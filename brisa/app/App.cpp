@@ -41,6 +41,7 @@ App::App(MessagePresenter& messages_, Options options, QObject* parent)
     // The control as a host keeps it: loaded from an empty property store, its defaults.
     ZTK90->readProperties(ztklink::MemoryPropertyStore{});
     connect(&form.cmdEnd, &form::Label::click, this, &App::requestQuit);
+    blocks.setMessages(messages_);
     connect(&exchange, &exchange::Exchange::runningChanged, this, &App::lockForExchange);
     // A node that cannot take high memory loses it, as switching it off by hand would.
     connect(&nodeType, &exchange::NodeType::removeHighMemoryRequested, this, [this] {
