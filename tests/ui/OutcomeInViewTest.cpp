@@ -74,6 +74,27 @@ TEST_P(OutcomeInView, ProgressAndResultNeedNoScrolling) {
     EXPECT_GE(result->height(), result->heightForWidth(result->width()));
 }
 
+// The read-back window scrolls nothing: as large as the screen lets it be, its progress, its
+// state and its buttons lie within it.
+TEST_P(OutcomeInView, TheReadBackWindowFitsWithItsProgressAndState) {
+    const ScreenCase& c = GetParam();
+    app->dwPrg.lbEstado.setCaption(QStringLiteral("Lectura completa"));
+    app->dwPrg.window.setVisible(true);
+    QWidget& dw = window.dwPrgWindow();
+    ASSERT_TRUE(dw.isVisible());
+    dw.resize(windowSize(c));
+    QApplication::processEvents();
+    ASSERT_LE(dw.width(), windowSize(c).width()) << text(dw.geometry());
+    ASSERT_LE(dw.height(), windowSize(c).height()) << text(dw.geometry());
+    for (const char* name : {"Pg1", "lbEstado", "cmdDescompilar", "cmdSave"}) {
+        QWidget* w = dw.findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(w, nullptr) << name;
+        const QRect where(w->mapTo(&dw, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(w->isVisible() && dw.rect().contains(where))
+            << name << " at " << text(where) << " outside " << text(dw.rect());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, OutcomeInView,
                          ::testing::Values(ScreenCase{"Screen1280x900Scale150", {1280, 900}, 1.5},
                                            ScreenCase{"Screen1366x768Scale100", {1366, 768}, 1.0}),
