@@ -41,6 +41,7 @@ App::App(MessagePresenter& messages_, Options options, QObject* parent)
     // The control as a host keeps it: loaded from an empty property store, its defaults.
     ZTK90->readProperties(ztklink::MemoryPropertyStore{});
     connect(&form.cmdEnd, &form::Label::click, this, &App::requestQuit);
+    blocks.setMessages(messages_);
     connect(&exchange, &exchange::Exchange::runningChanged, this, &App::lockForExchange);
     // A node that cannot take high memory loses it, as switching it off by hand would.
     connect(&nodeType, &exchange::NodeType::removeHighMemoryRequested, this, [this] {
@@ -50,6 +51,19 @@ App::App(MessagePresenter& messages_, Options options, QObject* parent)
     for (readback::ImageReader* reader : {&readBack.reader(), &verification.reader()})
         connect(&dispatch, &exchange::Dispatch::readBackReply, reader,
                 &readback::ImageReader::blockRead);
+    // An exchange that ended well says so last in the status line.
+    connect(&programming, &exchange::Programming::completed, this, [this](const QString& status) {
+        dispatch.reportSuccess(status.isEmpty() ? form.lbProgramado.caption() : status);
+    });
+    connect(&dispatch, &exchange::Dispatch::queryCompleted, this,
+            [this] { dispatch.reportSuccess(QStringLiteral("Nodo consultado")); });
+    connect(&query, &exchange::NodeQuery::modeSwitched, this,
+            [this] { dispatch.reportSuccess(form.lbStatus.caption()); });
+    connect(&readBack.reader(), &readback::ImageReader::imageRead, this,
+            [this] { dispatch.reportSuccess(QStringLiteral("Memoria del nodo leída")); });
+    connect(&verification, &readback::Verification::verified, this, [this] {
+        dispatch.reportSuccess(form.lbProgramado.caption().section(QLatin1Char('\n'), 0, 0));
+    });
 }
 
 App::~App() = default;

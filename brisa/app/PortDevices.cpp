@@ -105,6 +105,8 @@ bool PortDevices::assign(const QString& typed) {
         showCurrent();
         return false;
     }
+    // The last failure was the old device's.
+    if (map_.device(port) != device) form_.lbStatus.setCaption(QString());
     map_.set(port, device);
     applyToDriver(port);
     showCurrent();

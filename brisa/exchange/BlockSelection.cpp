@@ -192,6 +192,20 @@ void BlockSelection::RemoveMemH() {
         if (isHigh(priority.text())) priority.setText(QString());
 }
 
+void BlockSelection::cmdRstProg_Click() {
+    // An unsaved program may be the only copy of the user's choice.
+    const bool holdsBlocks = form_.lstUsed.count() > 0 ||
+                             std::any_of(form_.txtPri.begin(), form_.txtPri.end(),
+                                         [](const TextBox& t) { return !t.text().trimmed().isEmpty(); });
+    if (holdsBlocks &&
+        !(messages_ && messages_->question(QStringLiteral("Borrar programa"),
+                                           QStringLiteral("El programa tiene bloques usados o de "
+                                                          "prioridad. ¿Borrarlo e inicializar uno "
+                                                          "nuevo?"))))
+        return;
+    PrgClear();
+}
+
 void BlockSelection::PrgClear() {
     form_.lstUsed.clear();
     form_.lstCompilado.clear();

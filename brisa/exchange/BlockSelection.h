@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "BlockLists.h"
+#include "MessagePresenter.h"
 #include "Session.h"
 #include "form/MainForm.h"
 
@@ -45,8 +46,11 @@ class BlockSelection : public QObject {
     void cmdRemovePri2_Click() { clearPriority(1); }
     // "Activar memoria alta": switches blocks 192..255 on or off.
     void mnMemH_Click();
-    // "Borrar prog.".
-    void cmdRstProg_Click() { PrgClear(); }
+    // "Borrar prog.": a program with used or priority blocks is cleared only when the user,
+    // asked, says yes (nobody to ask: kept).
+    void cmdRstProg_Click();
+    // Who answers that question.
+    void setMessages(MessagePresenter& messages) { messages_ = &messages; }
     // "A programa": the blocks an inspected node asked for become the used list; high ones
     // switch high memory on where the node has it, and are left out (and said) where not.
     void cmdAPrg_Click();
@@ -75,6 +79,7 @@ class BlockSelection : public QObject {
     static QString blockDescription(int block);
 
   private:
+    MessagePresenter* messages_ = nullptr;
     void setPriority(int field);
     void clearPriority(int field);
     // Inserts before the first free entry with a greater value, so the list stays ascending.

@@ -1,6 +1,7 @@
 #include "Dispatch.h"
 
 #include "NodeConfig.h"
+#include "QtSerialPort.h"
 #include "compiler/NodeInfo.h"
 
 namespace brisa::exchange {
@@ -27,6 +28,25 @@ Dispatch::Dispatch(form::MainForm& form, Session& session, NodeRequests& request
     connect(link, &C::RespuestaPLCNoRecibida, this, &Dispatch::RespuestaPLCNoRecibida);
     connect(link, &C::PerroGuardian, this, &Dispatch::PerroGuardian);
     connect(link, &C::NewByte, this, &Dispatch::NewByte);
+    connect(&exchange, &Exchange::runningChanged, this, &Dispatch::exchangeRunning);
+}
+
+void Dispatch::exchangeRunning(bool running) {
+    if (!running) return;
+    // The last exchange's failure says nothing about this one.
+    failuresInExchange_ = 0;
+    failureShownFor_ = -1;
+    form_.lbStatus.setCaption(QString());
+    if (form_.lbModelo.caption() == kError) form_.lbModelo.setCaption(QString());
+}
+
+void Dispatch::reportSuccess(const QString& text) {
+    QString shown = text;
+    if (failuresInExchange_ == 1)
+        shown += QStringLiteral(" (tras 1 error de comunicación superado)");
+    else if (failuresInExchange_ > 1)
+        shown += QStringLiteral(" (tras %1 errores de comunicación superados)").arg(failuresInExchange_);
+    form_.lbStatus.setCaption(shown);
 }
 
 void Dispatch::RespuestaPLC(quint8 /*id*/, quint8 block, quint8 command) {
@@ -100,7 +120,18 @@ QString Dispatch::showBlockFailure(const QString& what) {
                              .arg(what);
     form_.lbStatus.setCaption(text);
     failureShownFor_ = requests_.requestCount();
+    ++failuresInExchange_;
     return text;
+}
+
+QString Dispatch::portFailure(qint32 number, const QString& text) const {
+    ztklink::CommZTK90& link = requests_.link();
+    const QString device = link.qtPort() ? link.qtPort()->device()
+                                         : QStringLiteral("COM%1").arg(link.COMM());
+    // The driver's own words name the port by its number; the user chose the device.
+    QString why = number == 8002 ? QStringLiteral("no existe") : text;
+    if (why.size() > 1 && why.at(1).isLower()) why[0] = why.at(0).toLower();
+    return QStringLiteral("No se puede abrir %1: %2").arg(device, why);
 }
 
 void Dispatch::unexpectedReply(quint8 command, quint8 block) {
@@ -125,6 +156,14 @@ void Dispatch::ErrorComm(qint32 number, const QString& text) {
     if (!exchange_.running()) {
         form_.lbStatus.setCaption(text);
         emit failed(text);
+        return;
+    }
+    // Raised inside the request with the port still closed: no frame went out.
+    if (requests_.sending() && !requests_.link().port().portOpen()) {
+        const QString shown = portFailure(number, text);
+        form_.lbStatus.setCaption(shown);
+        failureShownFor_ = requests_.requestCount();
+        emit failed(shown);
         return;
     }
     emit failed(showBlockFailure(text));

@@ -23,7 +23,12 @@ namespace brisa::exchange {
 // While an exchange runs, every failure puts into the status line the block just sent and what
 // went wrong with it ("Error BL 007: el nodo no respondió"). The watchdog that follows a
 // failure already shown for the same request (a partial reply, a bad checksum, a lost device)
-// keeps that text: it says more than the silence that ends the exchange.
+// keeps that text: it says more than the silence that ends the exchange. A port that cannot be
+// opened for a request fails before any frame went out: the status line names the device
+// ("No se puede abrir /dev/ttyUSB7: no existe"), not a block.
+//
+// Each exchange starts with a clean status line; one that ends well says so last
+// (reportSuccess), counting the failures it recovered from.
 class Dispatch : public QObject {
     Q_OBJECT
   public:
@@ -46,6 +51,10 @@ class Dispatch : public QObject {
     void RtaHV1(quint8 command, quint8 block);
     void RtaHV3(quint8 command, quint8 block);
 
+    // The last word of an exchange that ended well: `text` in the status line, with how many
+    // failures the exchange got over on the way.
+    void reportSuccess(const QString& text);
+
   signals:
     // A link failure was shown: the text the window put up ("Error", "Error BL 7", or the
     // status line for an error the driver reported). Several may come for one request; the
@@ -62,6 +71,9 @@ class Dispatch : public QObject {
     void unexpectedReply(quint8 command, quint8 block);
     // Puts "Error BL nnn: `what`" for the block just sent into the status line.
     QString showBlockFailure(const QString& what);
+    // "No se puede abrir <device>: <why>" for a port the driver could not open.
+    QString portFailure(qint32 number, const QString& text) const;
+    void exchangeRunning(bool running);
 
     form::MainForm& form_;
     Session& session_;
@@ -69,6 +81,7 @@ class Dispatch : public QObject {
     Steps steps_;
     Exchange& exchange_;
     int failureShownFor_ = -1;  // the request (NodeRequests::requestCount) the status names
+    int failuresInExchange_ = 0;
 };
 
 }  // namespace brisa::exchange

@@ -74,4 +74,24 @@ compiler::ImageSnapshot imageSnapshot(const form::MainForm& f) {
     return s;
 }
 
+QList<form::Control*> imageControls(form::MainForm& f) {
+    QList<form::Control*> controls{
+        &f.txtPri[0],   &f.txtPri[1],     &f.cbId485,           &f.cbId232,
+        &f.cbBaudios232, &f.cbBaudios485, &f.lstCompilado,      &f.lstUsed,
+        &f.txtPort,     &f.mnMemH,        &f.txtSMTP,           &f.txtPop,
+        &f.txtRemitente, &f.txtAutUser,   &f.txtAutPass,        &f.txtNodoPASS,
+        &f.chkAutenticacion, &f.cbMinutosPop, &f.opNodo232x485, &f.opNodoEth,
+        &f.cbSoftVer};
+    for (form::OptionButton& o : f.opPortPLC) controls << &o;
+    for (int i = 0; i < 4; ++i) controls << &f.txtIP[i] << &f.txtMsk[i] << &f.txtGW[i];
+    for (int i = 0; i < compiler::MailAccounts + 1; ++i)
+        controls << &f.txtTriggerMail[i] << &f.txtValTriggerMail[i] << &f.opVarTipoBit[i]
+                 << &f.opVarTipoByte[i] << &f.opVarTipoWord[i] << &f.opValMenor[i]
+                 << &f.opValIgual[i] << &f.opValMayor[i];
+    for (int i = 0; i < compiler::MailAccounts; ++i)
+        controls << &f.txtDestinatario[i] << &f.txtAsunto[i] << &f.txtMensaje[i]
+                 << &f.chkAttachVar[i] << &f.txtVarAttach[i] << &f.opMailRta[i];
+    return controls;
+}
+
 }  // namespace brisa::exchange

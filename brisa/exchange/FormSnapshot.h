@@ -10,4 +10,8 @@ namespace brisa::exchange {
 // node is being programmed goes into the blocks that follow it.
 compiler::ImageSnapshot imageSnapshot(const form::MainForm& f);
 
+// Every control whose state goes into the image: the fields imageSnapshot reads, the node type
+// and software version, and the used block list the compiled list comes from.
+QList<form::Control*> imageControls(form::MainForm& f);
+
 }  // namespace brisa::exchange

@@ -40,6 +40,10 @@ class NodeRequests {
     bool isExpectedRangeWarning(int number, const QString& text) const;
     static bool nodeTakesBlock(int block);
 
+    // True while the driver's call for a request lasts: what it reports then comes before the
+    // frame went out.
+    bool sending() const { return sending_ >= 0; }
+
   private:
     ztklink::CommZTK90& link_;
     int sending_ = -1;  // the block of the request being made, -1 outside a request

@@ -38,6 +38,9 @@ void Programming::cmdProgramar_Click() {
     stream_.reset();
     sent_.clear();
     intended_ = buildImage(session_.hardVer, session_.softVer, imageSnapshot(form_));
+    sentHardVer_ = session_.hardVer;
+    sentSoftVer_ = session_.softVer;
+    sentUsed_ = form_.lstUsed.items();
     // Whatever the last exchange left (a completed run leaves no watchdog at all), the header
     // must not wait for ever.
     requests_.armWatchdog();
@@ -67,6 +70,13 @@ bool Programming::writeAcknowledged(int block) {
         emit completed(step.status);
     }
     return true;
+}
+
+bool Programming::windowMatchesSent() const {
+    if (sent_.isEmpty()) return false;
+    return session_.hardVer == sentHardVer_ && session_.softVer == sentSoftVer_ &&
+           form_.lstUsed.items() == sentUsed_ &&
+           buildImage(session_.hardVer, session_.softVer, imageSnapshot(form_)) == sent_;
 }
 
 void Programming::send(int block, const ImageSnapshot& snapshot) {

@@ -32,6 +32,9 @@ class Programming : public QObject {
     // The image of the configuration as the window held it when the last run passed the check
     // and started: what the user meant, whatever went out afterwards.
     const QList<compiler::ImageBlock>& intendedImage() const { return intended_; }
+    // Whether a run now would send what the last one sent: the same node type and version,
+    // the same used blocks and the same image. False before any run.
+    bool windowMatchesSent() const;
 
   signals:
     void blockSent(int block);
@@ -53,6 +56,9 @@ class Programming : public QObject {
     std::optional<compiler::TextStream> stream_;
     QList<compiler::ImageBlock> sent_;
     QList<compiler::ImageBlock> intended_;
+    float sentHardVer_ = 0;
+    float sentSoftVer_ = 0;
+    QStringList sentUsed_;
 };
 
 }  // namespace brisa::exchange

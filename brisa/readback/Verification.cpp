@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "exchange/FormSnapshot.h"
+
 namespace brisa::readback {
 
 namespace {
@@ -26,13 +28,39 @@ Verification::Verification(form::MainForm& form, exchange::Programming& programm
         if (running && exchange_.kind() == exchange::Exchange::Kind::Programming) {
             sent_.clear();
             intended_.clear();
+            result_.clear();
             form_.cmdVerificar.setVisible(false);
         }
     });
     connect(&reader_, &ImageReader::blockStored, this,
             [this](int block) { form_.PgBar1.setValue(block - FirstImageBlock + 1); });
     connect(&reader_, &ImageReader::imageRead, this, &Verification::compare);
-    connect(&reader_, &ImageReader::failed, this, &Verification::failed);
+    connect(&reader_, &ImageReader::failed, this, [this] {
+        verifying_ = false;
+        emit failed();
+        windowChanged();
+    });
+    for (form::Control* control : exchange::imageControls(form))
+        connect(control, &form::Control::changed, this, &Verification::windowChanged);
+    // The node type and version reach the session only in their click handlers.
+    for (form::OptionButton* o : {&form.opNodo232x485, &form.opNodoEth})
+        connect(o, &form::OptionButton::click, this, &Verification::windowChanged);
+    connect(&form.cbSoftVer, &form::ListControl::click, this, &Verification::windowChanged);
+}
+
+void Verification::windowChanged() {
+    // A run in progress decides at its end; a verification compares first and checks then
+    // (the controls it locked change state as its exchange ends, before the comparison).
+    if (sent_.isEmpty() || exchange_.running() || verifying_ || programming_.windowMatchesSent())
+        return;
+    sent_.clear();
+    intended_.clear();
+    form_.cmdVerificar.setVisible(false);
+    if (result_.isEmpty()) return;
+    if (form_.lbProgramado.caption() == result_) form_.lbProgramado.setCaption(QString());
+    if (form_.lbStatus.caption().startsWith(result_.section(QLatin1Char('\n'), 0, 0)))
+        form_.lbStatus.setCaption(QString());
+    result_.clear();
 }
 
 bool Verification::available() const {
@@ -43,7 +71,9 @@ bool Verification::available() const {
 void Verification::programmed() {
     sent_ = programming_.sentBlocks();
     intended_ = programming_.intendedImage();
+    result_.clear();
     form_.cmdVerificar.setVisible(available());
+    windowChanged();  // edited while the run went on
 }
 
 void Verification::cmdVerificar_Click() {
@@ -51,10 +81,11 @@ void Verification::cmdVerificar_Click() {
     form_.lbProgramado.setCaption(QStringLiteral("Verificando..."));
     form_.PgBar1.setMax(LastImageBlock - FirstImageBlock + 1);
     form_.PgBar1.setValue(0);
-    reader_.start();
+    verifying_ = reader_.start();
 }
 
 void Verification::compare(const NodeImage& image) {
+    verifying_ = false;
     // Each byte once: against the intent first, then what only the frames sent fix.
     QList<ByteDifference> differences = compareNodeImage(intended_, image);
     for (const ByteDifference& d : compareNodeImage(sent_, image))
@@ -63,8 +94,10 @@ void Verification::compare(const NodeImage& image) {
             differences << d;
     std::sort(differences.begin(), differences.end(),
               [](const ByteDifference& a, const ByteDifference& b) { return a.offset < b.offset; });
-    form_.lbProgramado.setCaption(verificationText(differences, ShownDifferences));
+    result_ = verificationText(differences, ShownDifferences);
+    form_.lbProgramado.setCaption(result_);
     emit verified(differences);
+    windowChanged();  // edited while the node was read
 }
 
 }  // namespace brisa::readback

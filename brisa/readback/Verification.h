@@ -16,7 +16,9 @@ namespace brisa::readback {
 // with the image of the configuration as the window held it when the run started, and with
 // the blocks that run sent: a node that holds what was sent but not what was meant is not
 // verified. Offered only for the node types whose memory can be read
-// back (the same rule as the menu "Recuperar configuración desde el nodo").
+// back (the same rule as the menu "Recuperar configuración desde el nodo"). Once the window no
+// longer holds what was programmed (node type, version, blocks, any field of the image), the
+// offer and its last result are withdrawn: they would speak of another configuration.
 class Verification : public QObject {
     Q_OBJECT
   public:
@@ -40,6 +42,8 @@ class Verification : public QObject {
   private:
     void programmed();
     void compare(const NodeImage& image);
+    // Withdraws the offer and its result when the window left what was programmed.
+    void windowChanged();
 
     form::MainForm& form_;
     exchange::Programming& programming_;
@@ -47,6 +51,8 @@ class Verification : public QObject {
     ImageReader reader_;
     QList<compiler::ImageBlock> sent_;
     QList<compiler::ImageBlock> intended_;
+    QString result_;  // the last comparison's text, while it is shown
+    bool verifying_ = false;
 };
 
 }  // namespace brisa::readback

@@ -514,10 +514,12 @@ QWidget* MainWindow::pagePrograma() {
         auto* r = make<QPushButton>(*remove[i]);
         r->setIcon(left);
         r->setAccessibleName(QStringLiteral("Quitar bloque prioritario %1").arg(i + 1));
-        pg->addWidget(caption(name, block), i, 0);
-        pg->addWidget(a, i, 1);
-        pg->addWidget(block, i, 2);
-        pg->addWidget(r, i, 3);
+        // Each caption on a line of its own: beside its row it would widen the page past a
+        // small screen and push the outcome of programming out of view.
+        pg->addWidget(caption(name, block), 2 * i, 0, 1, 3);
+        pg->addWidget(a, 2 * i + 1, 0);
+        pg->addWidget(block, 2 * i + 1, 1);
+        pg->addWidget(r, 2 * i + 1, 2);
     }
     auto* middle = new QVBoxLayout;
     middle->addWidget(pri);
@@ -532,26 +534,28 @@ QWidget* MainWindow::pagePrograma() {
     mapLayout->setContentsMargins(4, 4, 4, 4);
     mapLayout->addWidget(new BlockMapWidget(app_.blockMap, mapBox), 1);
 
+    // The buttons, the progress and the outcome at the top of the page, where they are seen
+    // without scrolling on a small screen; the compiled list below takes what room is left.
     auto* compiled = new QGroupBox(QStringLiteral("Compilado"));
     auto* cg = new QGridLayout(compiled);
     cg->addWidget(make<QPushButton>(f_.cmdCompilar), 0, 0);
     cg->addWidget(make<QPushButton>(f_.cmdProgramar), 0, 1);
     cg->addWidget(make<QPushButton>(f_.cmdVerificar), 0, 2);
-    auto* compiledList = make<QListWidget>(f_.lstCompilado);
-    compiledList->setAccessibleName(QStringLiteral("Recorrido compilado"));
-    cg->addWidget(compiledList, 1, 0, 1, 3);
-    auto* report = make<QLabel>(f_.lbCompilado);
-    report->setWordWrap(true);
-    cg->addWidget(report, 2, 0, 1, 3);
     cg->addWidget(text(QStringLiteral("No olvide poner al NODO en \"Modo prog\" para programarlo")),
-                  3, 0, 1, 3);
+                  1, 0, 1, 3);
     auto* bar = make<QProgressBar>(f_.PgBar1);
     bar->setAccessibleName(QStringLiteral("Progreso de la programación"));
-    cg->addWidget(bar, 4, 0, 1, 3);
+    cg->addWidget(bar, 2, 0, 1, 3);
     auto* programmed = make<QLabel>(f_.lbProgramado);
     programmed->setWordWrap(true);
-    cg->addWidget(programmed, 5, 0, 1, 3);
-    cg->setRowStretch(1, 1);
+    cg->addWidget(programmed, 3, 0, 1, 3);
+    auto* compiledList = make<QListWidget>(f_.lstCompilado);
+    compiledList->setAccessibleName(QStringLiteral("Recorrido compilado"));
+    cg->addWidget(compiledList, 4, 0, 1, 3);
+    auto* report = make<QLabel>(f_.lbCompilado);
+    report->setWordWrap(true);
+    cg->addWidget(report, 5, 0, 1, 3);
+    cg->setRowStretch(4, 1);
 
     auto* selection = new QHBoxLayout;
     selection->addLayout(lists, 2);

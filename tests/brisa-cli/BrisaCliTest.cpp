@@ -640,7 +640,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadPlcPort", {"program", "FILE", "--port", "/dev/null", "--plc-port", "C"}, 2,
                   "Puerto del PLC"},
         UsageCase{"PortThatDoesNotExist", {"program", "FILE", "--node", "232", "--port", "FOLDER/ttyNADA"}, 1,
-                  "No existe el puerto FOLDER/ttyNADA."},
+                  "No se puede abrir FOLDER/ttyNADA: no existe."},
         UsageCase{"VerifyANodeWithoutReadBack",
                   {"program", "FILE", "--node", "eth", "--port", "/dev/null", "--verify"}, 2,
                   "--verify"},
@@ -656,7 +656,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ReadBackSaveWithoutName", {"readback", "--port", "/dev/null", "--save="}, 2,
                   "--save"},
         UsageCase{"ReadBackFromAPortThatDoesNotExist", {"readback", "--port", "FOLDER/ttyNADA"},
-                  1, "No existe el puerto FOLDER/ttyNADA."}),
+                  1, "No se puede abrir FOLDER/ttyNADA: no existe."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Asked for, the usage goes to stdout, also after a subcommand.

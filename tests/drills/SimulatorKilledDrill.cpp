@@ -66,12 +66,13 @@ TEST(SimulatorKilled, TheWindowSaysSoStaysUsableAndProgramsOnceItIsBack) {
     QObject::disconnect(&app.programming, &brisa::exchange::Programming::blockSent, nullptr,
                         nullptr);
 
-    // With nothing on the link: the device cannot be opened, and the window says so.
+    // With nothing on the link: the device cannot be opened, and the window says so, naming
+    // the device and no block (no frame went out).
     const ProgrammingRun absent = window.program();
     ASSERT_TRUE(absent.ended);
     EXPECT_FALSE(absent.completed);
-    EXPECT_EQ(blockNamed(absent.status), 5) << absent.status.toStdString();
-    EXPECT_TRUE(saysTheDeviceIsGone(absent.status)) << absent.status.toStdString();
+    EXPECT_EQ(blockNamed(absent.status), -1) << absent.status.toStdString();
+    EXPECT_EQ(absent.status, QStringLiteral("No se puede abrir %1: no existe").arg(sim.link()));
     EXPECT_EQ(unusableBecause(app), QString());
 
     // The simulator back on the same link: the next programming goes through.

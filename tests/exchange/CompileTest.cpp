@@ -292,3 +292,54 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// "Borrar prog." asks before it clears a program with used or priority blocks, and keeps it
+// unless the answer is yes; an empty program is cleared without a question.
+struct ClearCase {
+    const char* name;
+    const char* used;      // blocks put in the used list
+    const char* priority;  // priority field 1
+    bool answer;
+    bool asked;
+    bool cleared;
+};
+
+class BorrarProg : public ExchangeFixture, public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P(BorrarProg, AsksBeforeClearingBlocks) {
+    const ClearCase& c = GetParam();
+    form.cmdRstProg.press();  // a fresh program: 192 free blocks
+    for (const QString& block : blockList(c.used)) {
+        form.lstBlockFree.setListIndex(form.lstBlockFree.find(block));
+        form.cmdAdd.press();
+    }
+    form.txtPri[0].setText(QLatin1String(c.priority));
+    form.lbCompilado.setCaption(QStringLiteral("informe"));
+    const QStringList used = form.lstUsed.items();
+    messages.questions.clear();
+    messages.answer = c.answer;
+
+    form.cmdRstProg.press();
+    ASSERT_EQ(messages.questions.size(), c.asked ? 1 : 0);
+    if (c.asked) {
+        EXPECT_EQ(messages.questions[0], QStringLiteral("El programa tiene bloques usados o de "
+                                                        "prioridad. ¿Borrarlo e inicializar uno "
+                                                        "nuevo?"));
+    }
+    EXPECT_EQ(form.lstUsed.items(), c.cleared ? QStringList() : used);
+    EXPECT_EQ(form.txtPri[0].text(), c.cleared ? QString() : QLatin1String(c.priority));
+    EXPECT_EQ(form.lbCompilado.caption(), c.cleared ? QString() : QStringLiteral("informe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, BorrarProg,
+    ::testing::Values(ClearCase{"Empty", "", "", false, false, true},
+                      ClearCase{"UsedKeptOnNo", "003 010", "", false, true, false},
+                      ClearCase{"UsedClearedOnYes", "003 010", "", true, true, true},
+                      ClearCase{"PriorityKeptOnNo", "", "007", false, true, false},
+                      ClearCase{"PriorityClearedOnYes", "", "007", true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -211,3 +211,93 @@ TEST_F(ExchangeFixture, RepliesWhileNothingRunsChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run that ends well says so last in the status line, counting the damaged replies it got
+// over; none of their texts is left as the final word.
+class StatusAfterRecoveredFaults : public ExchangeFixture,
+                                   public ::testing::WithParamInterface<std::pair<int, const char*>> {};
+
+TEST_P(StatusAfterRecoveredFaults, TheLastWordIsTheOutcome) {
+    const auto [damaged, status] = GetParam();
+    chooseNode(false, QStringLiteral("2.00"));
+    compileSomeBlocks();
+    QSignalSpy completed(&app.programming, &exchange::Programming::completed);
+    form.cmdProgramar.press();
+    for (int i = 0; i < damaged; ++i) {
+        port->receive(port->written.last().left(12));
+        clock.advance(ztklink::GapTimeoutMs);
+        ASSERT_TRUE(form.lbStatus.caption().startsWith(QLatin1String("Error BL ")));
+        acknowledge();  // the node's whole reply after all
+    }
+    acknowledgeAll();
+    ASSERT_EQ(completed.count(), 1);
+    EXPECT_EQ(form.lbProgramado.caption(), QStringLiteral("Programado!"));
+    EXPECT_EQ(form.lbStatus.caption(), QString::fromUtf8(status));
+    EXPECT_EQ(form.lbModelo.caption(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, StatusAfterRecoveredFaults,
+    ::testing::Values(std::pair{0, "Programado!"},
+                      std::pair{1, "Programado! (tras 1 error de comunicación superado)"},
+                      std::pair{3, "Programado! (tras 3 errores de comunicación superados)"}));
+
+// Whatever the last exchange left in the status line and the model label, the next one
+// starts without it.
+struct StartCase {
+    const char* name;
+    std::function<void(App&)> start;
+};
+
+class ExchangeStartsClean : public ExchangeFixture,
+                            public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(ExchangeStartsClean, AfterAFailedRun) {
+    chooseNode(false, QStringLiteral("2.00"));
+    compileSomeBlocks();
+    form.cmdProgramar.press();
+    clock.advance(exchange::ReplyWatchdogMs);
+    ASSERT_FALSE(app.exchange.running());
+    ASSERT_EQ(form.lbStatus.caption(), QStringLiteral("Error BL 005: el nodo no respondió"));
+    ASSERT_EQ(form.lbModelo.caption(), QStringLiteral("Error"));
+
+    GetParam().start(app);
+    ASSERT_TRUE(app.exchange.running());
+    EXPECT_EQ(form.lbStatus.caption(), QString());
+    EXPECT_EQ(form.lbModelo.caption(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchanges, ExchangeStartsClean,
+    ::testing::Values(StartCase{"Programming", [](App& a) { a.form.cmdProgramar.press(); }},
+                      StartCase{"Query", [](App& a) { a.form.cmdQuery.press(); }},
+                      StartCase{"ModeSwitch", [](App& a) { a.form.cmdNodoInsp.press(); }},
+                      StartCase{"ReadBack", [](App& a) { a.readBack.reader().start(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A port that cannot be opened fails before any frame went out: the status line names the
+// port, not a block, also once the watchdog ends the run; once the port opens, the next run
+// starts clean and ends saying so.
+TEST_F(ExchangeFixture, APortThatCannotOpenIsNamedInsteadOfABlock) {
+    chooseNode(false, QStringLiteral("2.00"));
+    compileSomeBlocks();
+    port->failOn(testsupport::FakeSerialPort::Member::Open,
+                 {8002, QStringLiteral("No existe el puerto COM1 (dispositivo /dev/ttyS0)")});
+    form.cmdProgramar.press();
+    EXPECT_EQ(form.lbStatus.caption(), QStringLiteral("No se puede abrir COM1: no existe"));
+    clock.advance(exchange::ReplyWatchdogMs);
+    EXPECT_FALSE(app.exchange.running());
+    EXPECT_EQ(form.lbStatus.caption(), QStringLiteral("No se puede abrir COM1: no existe"));
+    EXPECT_EQ(form.lbProgramado.caption(), QStringLiteral("Error"));
+
+    port->succeedOn(testsupport::FakeSerialPort::Member::Open);
+    port->written.clear();
+    form.cmdProgramar.press();
+    EXPECT_EQ(form.lbStatus.caption(), QString());
+    acknowledgeAll();
+    EXPECT_EQ(form.lbStatus.caption(), QStringLiteral("Programado!"));
+}
+
+}  // namespace

@@ -117,6 +117,36 @@ TEST_F(ProgramOnSim, ANodeThatStopsAnsweringHalfWayCanBeProgrammedAgain) {
     EXPECT_EQ(writesReceived().size(), 14 + 8 + 14);
 }
 
+// On a noisy line the run gets over its damaged replies and the status line ends saying so;
+// a device that does not exist is a port that cannot be opened, named as the user gave it,
+// and switching to the device that works clears it.
+TEST_F(ProgramOnSim, TheStatusLineEndsWithTheOutcomeAndNamesAMissingDevice) {
+    // A failure shows at once and gives the pointer back; the run goes on to its end.
+    const auto run = [&] {
+        form.cmdProgramar.press();
+        if (!testsupport::waitUntil([&] { return !app.exchange.running(); },
+                                    testsupport::scaledMs(10000)))
+            return QStringLiteral("(the run did not end)");
+        return form.lbProgramado.caption();
+    };
+    startSim({"--garbage-before", "4"});
+    chooseNode(false, QStringLiteral("2.00"));
+    ASSERT_EQ(run(), QStringLiteral("Programado!"));
+    EXPECT_TRUE(form.lbStatus.caption().startsWith(QStringLiteral("Programado! (tras ")))
+        << form.lbStatus.caption().toStdString();
+
+    app.session.config.port = 1;
+    const QString missing = sim.pathInFolder(QStringLiteral("ttyNADA"));
+    ASSERT_TRUE(app.portDevices.assign(missing));
+    EXPECT_EQ(run(), QStringLiteral("Error"));
+    EXPECT_EQ(form.lbStatus.caption(), QStringLiteral("No se puede abrir %1: no existe").arg(missing));
+
+    ASSERT_TRUE(app.portDevices.assign(sim.link()));
+    EXPECT_EQ(form.lbStatus.caption(), QString());
+    EXPECT_EQ(run(), QStringLiteral("Programado!"));
+    EXPECT_TRUE(form.lbStatus.caption().startsWith(QStringLiteral("Programado!")));
+}
+
 }  // namespace
 
 namespace {

@@ -7,12 +7,19 @@
 #include "exchange/BlockSelection.h"
 #include "form/MainForm.h"
 
-// The "Programa" page of a main window, driven the way the user drives it.
+// The "Programa" page of a main window, driven the way the user drives it: a user who says
+// yes when asked whether to clear the program.
 struct ProgramWindow {
+    struct SaysYes : brisa::MessagePresenter {
+        void information(const QString&, const QString&) override {}
+        void warning(const QString&, const QString&) override {}
+        bool question(const QString&, const QString&) override { return true; }
+    } messages;
     brisa::form::MainForm form;
     brisa::Session session;
     QString separator = QStringLiteral(".");
     brisa::exchange::BlockSelection blocks{form, session, [this] { return separator; }};
+    ProgramWindow() { blocks.setMessages(messages); }
 
     // The selection as a program file leaves it: lists filled, nothing selected.
     void load(const char* freeBlocks, const char* used, const char* pri1 = "",

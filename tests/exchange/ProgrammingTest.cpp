@@ -51,7 +51,7 @@ TEST_P(WholeRun, WritesTheImageInOrderAndCompletesWithoutAnError) {
     // The driver warns about every e-mail block above 37; the window must not show it.
     EXPECT_EQ(driverErrors.count(), c.ethernet ? 161 - 37 : 0);
     EXPECT_EQ(form.lbModelo.caption(), QString());
-    EXPECT_EQ(form.lbStatus.caption(), QString());
+    EXPECT_EQ(form.lbStatus.caption(), QLatin1String(c.completion));  // the last word
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -146,6 +146,72 @@ TEST_F(Verificar, ARunThatFailsOrANewRunWithdrawsIt) {
     EXPECT_FALSE(form.cmdVerificar.visible());
 }
 
+// Once the window no longer holds what was programmed, "Verificar" and its last result go:
+// they would speak of another configuration. An edit that leaves the image as it was keeps
+// them.
+struct EditCase {
+    const char* name;
+    std::function<void(form::MainForm&)> edit;
+    bool withdraws;
+};
+
+class VerificarAfterAnEdit : public Verificar, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(VerificarAfterAnEdit, WithdrawnOnlyWhenTheImageOrNodeChanged) {
+    const EditCase& c = GetParam();
+    const readback::NodeImage memory = program(false, QStringLiteral("2.00"));
+    form.cmdVerificar.press();
+    answerAllReads(memory);
+    ASSERT_EQ(form.lbProgramado.caption(), "Verificado");
+    ASSERT_EQ(form.lbStatus.caption(), "Verificado");
+
+    c.edit(form);
+    EXPECT_EQ(form.cmdVerificar.visible(), !c.withdraws);
+    EXPECT_EQ(form.lbProgramado.caption(), c.withdraws ? QString() : QStringLiteral("Verificado"));
+    EXPECT_EQ(form.lbStatus.caption(), c.withdraws ? QString() : QStringLiteral("Verificado"));
+    const qsizetype sent = port->written.size();
+    app.verification.cmdVerificar_Click();
+    EXPECT_EQ(port->written.size(), sent + (c.withdraws ? 0 : 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, VerificarAfterAnEdit,
+    ::testing::Values(
+        EditCase{"NodeType", [](form::MainForm& f) { f.opNodoEth.setValue(true); }, true},
+        EditCase{"SoftwareVersion",
+                 [](form::MainForm& f) { f.cbSoftVer.setListIndex(f.cbSoftVer.find("1.50")); },
+                 true},
+        EditCase{"UsedBlocks", [](form::MainForm& f) { f.lstUsed.addItem("007"); }, true},
+        EditCase{"CompiledBlocks", [](form::MainForm& f) { f.lstCompilado.addItem("013"); }, true},
+        EditCase{"Priority", [](form::MainForm& f) { f.txtPri[1].setText("010"); }, true},
+        EditCase{"IpOctet", [](form::MainForm& f) { f.txtIP[0].setText("12"); }, true},
+        EditCase{"PlcPort",
+                 [](form::MainForm& f) {
+                     (f.opPortPLC[0].value() ? f.opPortPLC[1] : f.opPortPLC[0]).setValue(true);
+                 },
+                 true},
+        EditCase{"NodeIdOn485", [](form::MainForm& f) { f.cbId485.setListIndex(5); }, true},
+        EditCase{"SameImage", [](form::MainForm& f) { f.txtPort.setText("0502"); }, false},
+        EditCase{"NotInTheImage", [](form::MainForm& f) { f.txtDevice.setText("/dev/ttyUSB3"); },
+                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An edit made while the node is read back withdraws the result as soon as it is shown.
+TEST_F(Verificar, AnEditDuringTheReadWithdrawsTheResult) {
+    const readback::NodeImage memory = program(false, QStringLiteral("2.00"));
+    form.cmdVerificar.press();
+    form.txtIP[0].setText(QStringLiteral("12"));
+    EXPECT_TRUE(app.exchange.running());
+    QList<QList<ByteDifference>> results;
+    QObject::connect(&app.verification, &readback::Verification::verified,
+                     [&](const QList<ByteDifference>& d) { results << d; });
+    answerAllReads(memory);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_TRUE(results[0].isEmpty());  // compared with what was sent, not with nothing
+    EXPECT_FALSE(form.cmdVerificar.visible());
+    EXPECT_EQ(form.lbProgramado.caption(), QString());
+}
+
 TEST_F(Verificar, IsNotOfferedForANodeWithoutReadBack) {
     program(true, QStringLiteral("1.15"));
     EXPECT_EQ(form.lbProgramado.caption(), "Programado!");
