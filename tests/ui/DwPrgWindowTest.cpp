@@ -87,15 +87,7 @@ TEST_F(DwPrgWindowTest, SalvarAsksBeforeReplacingAFileNamedWithoutItsSuffix) {
         old.write("anterior");
         old.close();
         QString question;
-        whenShown<QFileDialog>([&](QFileDialog* dialog) {
-            whenShown<QMessageBox>([&](QMessageBox* box) {
-                question = box->text();
-                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
-            });
-            dialog->selectFile(QStringLiteral("nodo"));  // typed without ".nd"
-            static_cast<QDialog*>(dialog)->accept();     // "Guardar"
-            if (dialog->isVisible()) dialog->reject();   // the user said no: cancel
-        });
+        saveAsTyped(QStringLiteral("nodo"), replace, question);  // typed without its suffix
         dw().save();
 
         EXPECT_TRUE(question.contains(QStringLiteral("nodo.nd"))) << question.toStdString();

@@ -139,15 +139,7 @@ TEST_F(MainWindowTest, SalvarAsksBeforeReplacingAFileNamedWithoutItsSuffix) {
         old.write("[Sets]\r\nPort=7\r\n");
         old.close();
         QString question;
-        whenShown<QFileDialog>([&](QFileDialog* dialog) {
-            whenShown<QMessageBox>([&](QMessageBox* box) {
-                question = box->text();
-                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
-            });
-            dialog->selectFile(QStringLiteral("prog"));  // typed without ".nod"
-            static_cast<QDialog*>(dialog)->accept();     // "Guardar"
-            if (dialog->isVisible()) dialog->reject();   // the user said no: cancel
-        });
+        saveAsTyped(QStringLiteral("prog"), replace, question);  // typed without its suffix
         window.saveProgram();
 
         EXPECT_TRUE(question.contains(QStringLiteral("prog.nod"))) << question.toStdString();

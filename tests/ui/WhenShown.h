@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -16,5 +20,20 @@ void whenShown(std::function<void(W*)> act, int tries = 100) {
             whenShown<W>(act, tries - 1);
         else
             ADD_FAILURE() << "no dialog was shown";
+    });
+}
+
+// Answers the next save dialog as a user who types `name` without its suffix and presses
+// "Guardar", then answers the question about replacing the file (Yes when `replace`); a "No"
+// cancels the dialog. `question` gets the question's text, empty when none was asked.
+inline void saveAsTyped(const QString& name, bool replace, QString& question) {
+    whenShown<QFileDialog>([name, replace, &question](QFileDialog* dialog) {
+        whenShown<QMessageBox>([replace, &question](QMessageBox* box) {
+            question = box->text();
+            box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        dialog->selectFile(name);
+        static_cast<QDialog*>(dialog)->accept();
+        if (dialog->isVisible()) dialog->reject();
     });
 }
