@@ -215,7 +215,9 @@ TEST(MainFormLimits, EntryFieldsSayTheirLimits) {
         SCOPED_TRACE(c.field->objectName().toStdString());
         EXPECT_EQ(c.field->limitText(), QString::fromUtf8(c.limit));
         EXPECT_EQ(c.field->maxLength(), c.maxLength);
-        EXPECT_TRUE(c.field->toolTip().endsWith(QStringLiteral("(%1)").arg(QString::fromUtf8(c.limit))))
+        // On the tooltip's first line, beside the field's name (an octet's row help follows).
+        EXPECT_TRUE(c.field->toolTip().section(u'\n', 0, 0).endsWith(
+            QStringLiteral("(%1)").arg(QString::fromUtf8(c.limit))))
             << c.field->toolTip().toStdString();
         said.clear();
         c.field->refuse();
