@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "NumberText.h"
-#include "compiler/Text.h"
 #include "form/MainForm.h"
 
 namespace brisa {
@@ -216,11 +214,9 @@ QString softwareVersionText(int position) {
 }
 
 bool ConfigField::accepts(const QString& shown) const {
-    if (maxLength > 0 && shown.size() > maxLength) return false;
-    if (alphanumeric && !compiler::isAsciiAlphanumeric(shown)) return false;
-    if (kind != Kind::Entry || shown.isEmpty()) return true;
-    const auto n = parseInteger(shown);
-    return n && *n >= min && *n <= max;
+    std::optional<form::TextBox::Range> range;
+    if (kind == Kind::Entry) range = form::TextBox::Range{int(min), int(max)};
+    return form::TextBox::withinLimits(shown, maxLength, alphanumeric, range);
 }
 
 const QList<ConfigField>& configFields() {

@@ -59,12 +59,13 @@ void TextBox::setMaxLength(int n) {
     setText(text_);
 }
 
-bool TextBox::accepts(const QString& text) const {
-    if (maxLength_ > 0 && text.size() > maxLength_) return false;
-    if (alphanumeric_ && !compiler::isAsciiAlphanumeric(text)) return false;
-    if (!range_ || text.isEmpty()) return true;
+bool TextBox::withinLimits(const QString& text, int maxLength, bool alphanumeric,
+                           std::optional<Range> range) {
+    if (maxLength > 0 && text.size() > maxLength) return false;
+    if (alphanumeric && !compiler::isAsciiAlphanumeric(text)) return false;
+    if (!range || text.isEmpty()) return true;
     const auto n = parseInteger(text);
-    return n && *n >= range_->min && *n <= range_->max;
+    return n && *n >= range->min && *n <= range->max;
 }
 
 QString TextBox::limitText() const {

@@ -78,7 +78,10 @@ class TextBox : public Control {
     // Whether the user may leave this text in the field: within the length, only letters and
     // digits where so restricted, and, for a field with a range, empty or a decimal number
     // inside it.
-    bool accepts(const QString& text) const;
+    bool accepts(const QString& text) const { return withinLimits(text, maxLength_, alphanumeric_, range_); }
+    // The same for any such limits (the configuration's description holds them too).
+    static bool withinLimits(const QString& text, int maxLength, bool alphanumeric,
+                             std::optional<Range> range);
     // What the field takes, in words: "Valor entre 0 y 511", "Hasta 49 caracteres", or empty.
     QString limitText() const;
     // The widget refused a keystroke or a paste: says why (refused) instead of leaving the
