@@ -20,8 +20,7 @@ QString SpanishCommandLine::translate(const char* context, const char* sourceTex
         const char* english;
         const char* spanish;
     } texts[] = {
-        {"Unknown option '%1'.", "Opción desconocida: %1."},
-        {"Unknown options: %1.", "Opciones desconocidas: %1."},
+        // Unknown options never reach these: refusalText names them with their dashes.
         {"Missing value after '%1'.", "Falta el valor de %1."},
         {"Unexpected value after '%1'.", "%1 no lleva valor."},
         {"Usage: %1", "Uso: %1"},
