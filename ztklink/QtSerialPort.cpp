@@ -1,5 +1,7 @@
 #include "QtSerialPort.h"
 
+#include "SerialDevices.h"
+
 #include <QFile>
 #include <QMetaObject>
 #include <QPointer>
@@ -106,6 +108,8 @@ Result QtSerialPort::setPortOpen(bool open) {
     }
     port_->setDataTerminalReady(dtr_);
     askForLowLatency();
+    // Read after asking for low latency, which lowers an FTDI adapter's timer on current kernels.
+    adapterDelayMs_ = ztklink::adapterDelayMs(describeSerialDevice(device()));
     haveCounters_ = readLineErrorCounters(counters_);
     return {};
 }

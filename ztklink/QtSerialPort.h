@@ -49,6 +49,7 @@ public:
     Result output(const QByteArray& bytes) override;
     int commEvent() const override { return commEvent_; }
     Error lastError() const override { return lastError_; }
+    int adapterDelayMs() const override { return adapterDelayMs_; }
 
 private:
     void onReadyRead();
@@ -69,6 +70,7 @@ private:
     bool dtr_ = false;
     int commEvent_ = 0;
     Error lastError_;
+    int adapterDelayMs_ = 0;  // of the device open now (see adapterDelayMs in SerialDevices.h)
     bool haveCounters_ = false;
     int counters_[4] = {0, 0, 0, 0};  // frame, overrun, parity, buffer overrun
 };

@@ -27,14 +27,17 @@ TEST(SerialDevices, StableLinkIsOfferedInsteadOfTheKernelName) {
     const QString link = byId + QStringLiteral("/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
     ASSERT_TRUE(QFile::link(usb1, link));
 
-    QList<SerialDevice> devices = {{usb0, usb0, {}}, {usb1, usb1, {}}};
+    QList<SerialDevice> devices(2);
+    devices[0].path = devices[0].systemPath = usb0;
+    devices[1].path = devices[1].systemPath = usb1;
     preferStableLinks(devices, byId);
     EXPECT_EQ(devices[0].path, usb0);
     EXPECT_EQ(devices[1].path, link);
     EXPECT_EQ(devices[1].systemPath, usb1);
 
     // No by-id folder at all (no USB adapter ever plugged): kernel names stay.
-    QList<SerialDevice> plain = {{usb0, usb0, {}}};
+    QList<SerialDevice> plain(1);
+    plain[0].path = plain[0].systemPath = usb0;
     preferStableLinks(plain, dev.filePath(QStringLiteral("missing")));
     EXPECT_EQ(plain[0].path, usb0);
 }
