@@ -61,6 +61,7 @@ private:
     void askForLowLatency();
     bool readLineErrorCounters(int counters[4]) const;
     Error errorFor(QSerialPort::SerialPortError error) const;
+    Error adapterGone(const QString& dev) const;
 
     // A child until this port goes, then released with deleteLater() (see the destructor).
     QSerialPort* port_;
@@ -70,6 +71,7 @@ private:
     bool dtr_ = false;
     int commEvent_ = 0;
     Error lastError_;
+    QString adapter_;  // the USB adapter open now, by name, to say which one went away
     int adapterDelayMs_ = 0;  // of the device open now (see adapterDelayMs in SerialDevices.h)
     bool haveCounters_ = false;
     int counters_[4] = {0, 0, 0, 0};  // frame, overrun, parity, buffer overrun

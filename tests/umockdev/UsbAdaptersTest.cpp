@@ -15,10 +15,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "App.h"
 #include "PortDiagnosis.h"
 #include "PrivateProgram.h"
+#include "QtSerialPort.h"
 #include "QtPrinters.h"
 #include "SerialDevices.h"
 #include "TestTime.h"
@@ -106,6 +109,20 @@ class UsbAdapters : public ::testing::Test {
     }
 
     void unplug(const Adapter& a) {
+        // umockdev keeps the node's terminal open after removing the device; an adapter
+        // pulled out hangs its line up. The terminal's number stays valid (on /dev/null) for
+        // umockdev to close in its time.
+        const int master = umockdev_testbed_get_dev_fd(testbed, ("/dev/" + a.name).toUtf8().constData());
+        // The terminal's number may be given out again: umockdev's note of it must go too.
+        char pts[256] = {};
+        if (::readlink(QFile::encodeName(testbedPath("/dev/" + a.name)).constData(), pts, sizeof pts - 1) > 0)
+            QFile::remove(testbedPath(QStringLiteral("/dev/.ptymap/") + QString::fromLocal8Bit(pts).replace(u'/', u'_')));
+        if (master >= 0) {
+            const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            ASSERT_GE(null, 0);
+            ::dup2(null, master);
+            ::close(null);
+        }
         const QByteArray tty = a.ttyPath().toUtf8();
         umockdev_testbed_uevent(testbed, tty.constData(), "remove");
         const QString iface = a.usbPath() + QStringLiteral("/1-%1:1.0").arg(a.usbPort);
@@ -221,6 +238,37 @@ TEST_F(UsbAdapters, PortsFollowsAdaptersAndTheMapByStableName) {
             latencyWarned = c.toObject().value("verdict") == QStringLiteral("aviso") &&
                             c.toObject().value("fix").toString().contains("devices/ttyUSB2/latency_timer");
     EXPECT_TRUE(latencyWarned) << run.out.toStdString();
+}
+
+// The driver on the adapter's node, through its stable link: unplugged while open, it is
+// reported by name; plugged back in (under another ttyUSB number), it opens again.
+TEST_F(UsbAdapters, TheDriverNamesTheAdapterThatWentAwayAndOpensItAgain) {
+    const Adapter adapter = ftdi("ttyUSB0", 0, 1, "A5XK3RJH");
+    plug(adapter);
+    ztklink::QtSerialPort port;
+    ztklink::PortMap map;
+    map.set(1, adapter.byId());
+    port.setPortMap(map);
+    ASSERT_TRUE(port.setCommPort(1).ok());
+    const ztklink::Result opened = port.setPortOpen(true);
+    ASSERT_TRUE(opened.ok()) << opened.description().toStdString();
+    // The FTDI timer of 16 ms and a USB frame, on top of the node's own time.
+    EXPECT_EQ(port.adapterDelayMs(), 17);
+
+    QStringList lost;
+    QObject::connect(&port, &ztklink::SerialPort::onComm, [&] {
+        if (port.commEvent() == ztklink::CommEvent::DeviceLost) lost << port.lastError().description;
+    });
+    unplug(adapter);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !lost.isEmpty(); }, testsupport::scaledMs(5000)));
+    EXPECT_EQ(lost, QStringList{QStringLiteral("Se desconectó el adaptador FTDI FT232R USB UART (A5XK3RJH) (%1). "
+                                               "Vuelva a conectarlo: la próxima orden lo abre de nuevo.")
+                                    .arg(adapter.byId())});
+    EXPECT_FALSE(port.portOpen());
+
+    plug(ftdi("ttyUSB1", 1, 1, "A5XK3RJH"));
+    const ztklink::Result again = port.setPortOpen(true);
+    EXPECT_TRUE(again.ok()) << again.description().toStdString();
 }
 
 class NoBoxes : public brisa::MessagePresenter {
