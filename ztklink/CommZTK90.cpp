@@ -214,7 +214,8 @@ bool CommZTK90::PorComando(quint8 id, quint8 cmd, quint8 bloque) {
 
 int CommZTK90::watchdogMs() const {
     if (!watchDogAuto_) return watchDogTime_;
-    return autoWatchdogMs(port_->settings().section(u',', 0, 0).trimmed().toInt());
+    return autoWatchdogMs(port_->settings().section(u',', 0, 0).trimmed().toInt()) +
+           port_->adapterDelayMs();
 }
 
 bool CommZTK90::request(Kind kind, quint8 id, int bloque, quint8 cmd) {

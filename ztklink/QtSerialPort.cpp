@@ -1,5 +1,7 @@
 #include "QtSerialPort.h"
 
+#include "SerialDevices.h"
+
 #include <QFile>
 #include <QMetaObject>
 #include <QPointer>
@@ -106,6 +108,10 @@ Result QtSerialPort::setPortOpen(bool open) {
     }
     port_->setDataTerminalReady(dtr_);
     askForLowLatency();
+    // Read after asking for low latency, which lowers an FTDI adapter's timer on current kernels.
+    const auto described = describeSerialDevice(device());
+    adapterDelayMs_ = ztklink::adapterDelayMs(described);
+    adapter_ = described && described->usb ? adapterName(*described) : QString();
     haveCounters_ = readLineErrorCounters(counters_);
     return {};
 }
@@ -239,6 +245,12 @@ Error deniedOrBusy(const QString& dev) {
 
 }  // namespace
 
+Error QtSerialPort::adapterGone(const QString& dev) const {
+    return {8020, QStringLiteral("Se desconectó el adaptador %1 (%2). Vuelva a conectarlo: la próxima "
+                                 "orden lo abre de nuevo.")
+                      .arg(adapter_, dev)};
+}
+
 Error QtSerialPort::errorFor(QSerialPort::SerialPortError error) const {
     const QString dev = device();
     switch (error) {
@@ -251,8 +263,11 @@ Error QtSerialPort::errorFor(QSerialPort::SerialPortError error) const {
         case QSerialPort::UnsupportedOperationError:
             return {380, QStringLiteral("El puerto %1 no admite la configuración \"%2\"").arg(dev, settingsText_)};
         case QSerialPort::ResourceError:
+            if (!adapter_.isEmpty()) return adapterGone(dev);
             return {8020, QStringLiteral("Se perdió la conexión con %1 (¿adaptador desconectado?)").arg(dev)};
         case QSerialPort::ReadError:
+            // A USB adapter's line fails to read when the adapter is pulled out.
+            if (!adapter_.isEmpty()) return adapterGone(dev);
             return {8020, QStringLiteral("Error al leer de %1").arg(dev)};
         case QSerialPort::WriteError:
             return {8021, QStringLiteral("Error al escribir en %1").arg(dev)};

@@ -49,6 +49,7 @@ public:
     Result output(const QByteArray& bytes) override;
     int commEvent() const override { return commEvent_; }
     Error lastError() const override { return lastError_; }
+    int adapterDelayMs() const override { return adapterDelayMs_; }
 
 private:
     void onReadyRead();
@@ -60,6 +61,7 @@ private:
     void askForLowLatency();
     bool readLineErrorCounters(int counters[4]) const;
     Error errorFor(QSerialPort::SerialPortError error) const;
+    Error adapterGone(const QString& dev) const;
 
     // A child until this port goes, then released with deleteLater() (see the destructor).
     QSerialPort* port_;
@@ -69,6 +71,8 @@ private:
     bool dtr_ = false;
     int commEvent_ = 0;
     Error lastError_;
+    QString adapter_;  // the USB adapter open now, by name, to say which one went away
+    int adapterDelayMs_ = 0;  // of the device open now (see adapterDelayMs in SerialDevices.h)
     bool haveCounters_ = false;
     int counters_[4] = {0, 0, 0, 0};  // frame, overrun, parity, buffer overrun
 };

@@ -70,6 +70,10 @@ public:
     // Why the device was lost (with CommEvent::DeviceLost) or the last failure.
     virtual Error lastError() const = 0;
 
+    // How long the device itself may hold received bytes before passing them on (a USB
+    // adapter's buffering), in ms; the automatic watchdog adds it to the node's own time.
+    virtual int adapterDelayMs() const { return 0; }
+
 signals:
     // One entry for every notification; read commEvent() inside the handler.
     void onComm();

@@ -1,6 +1,7 @@
 #include "App.h"
 
 #include "AppFolders.h"
+#include "DeviceMonitor.h"
 
 #include "exchange/NodeInfoLabels.h"
 
@@ -107,6 +108,13 @@ QString App::versionText() {
         .arg(BRISA_VERSION_MAJOR)
         .arg(BRISA_VERSION_MINOR, 2, 10, QLatin1Char('0'))
         .arg(BRISA_VERSION_PATCH, 2, 10, QLatin1Char('0'));
+}
+
+void App::followDevices() {
+    if (findChild<DeviceMonitor*>()) return;
+    auto* monitor = new DeviceMonitor(this);
+    connect(monitor, &DeviceMonitor::added, &portDevices, &PortDevices::deviceAdded);
+    connect(monitor, &DeviceMonitor::removed, &portDevices, &PortDevices::deviceRemoved);
 }
 
 void App::startUp(const QString& appFolder) {

@@ -82,6 +82,9 @@ public:
     // settings file, the driver's set-up, the result fields, the "Files" folder, the title,
     // the node type. `appFolder` is the executable's folder when empty.
     void startUp(const QString& appFolder = QString());
+    // Follows serial adapters coming and going (udev) on the "Seteos" page and the status line.
+    // The window does; brisa-cli, whose runs are short, does not.
+    void followDevices();
     // Saves the window into the settings file, once; never refuses to end.
     void shutDown();
     // Whether the program may end now: always, unless an exchange with the node runs and the

@@ -1,6 +1,8 @@
 #include "PortDevices.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <optional>
 
 #include "IniFile.h"
 #include "SettingsStore.h"
@@ -28,14 +30,41 @@ PortDevices::PortDevices(form::MainForm& form, Session& session, ztklink::CommZT
     connect(&form.cmdDevices, &form::Label::click, this, &PortDevices::refresh);
 }
 
-void PortDevices::load() {
-    map_.clear();
+ztklink::PortMap PortDevices::readMap(const QString& settingsPath) {
+    ztklink::PortMap map;
     // An unreadable file leaves the defaults; the settings load reports it.
-    const IniFile file = IniFile::load(session_.settingsPath()).value_or(IniFile());
+    const IniFile file = IniFile::load(settingsPath).value_or(IniFile());
     for (int n = 1; n <= limits::PcPorts; ++n) {
         const QString device = file.value(QLatin1String(Section), key(n), QString()).trimmed();
-        map_.set(n, device.isEmpty() ? ztklink::PortMap::platformDefault(n) : device);
+        map.set(n, device.isEmpty() ? ztklink::PortMap::platformDefault(n) : device);
     }
+    return map;
+}
+
+int PortDevices::portOf(const ztklink::SerialDevice& device, const ztklink::PortMap& map,
+                        const QString& root) {
+    for (int n = 1; n <= limits::PcPorts; ++n) {
+        const QString mapped = map.device(n);
+        if (mapped == device.path || mapped == device.systemPath ||
+            ztklink::kernelDevicePath(mapped, root) == device.systemPath)
+            return n;
+    }
+    return 0;
+}
+
+QString PortDevices::deviceLine(const ztklink::SerialDevice& d, int port) {
+    QStringList about;
+    if (!d.description.isEmpty()) about << d.description;
+    if (!d.vid.isEmpty()) about << QStringLiteral("USB %1:%2").arg(d.vid, d.pid);
+    if (d.path != d.systemPath) about << d.systemPath;
+    QString line = d.path;
+    if (!about.isEmpty()) line += QStringLiteral(" (%1)").arg(about.join(QStringLiteral(", ")));
+    if (port > 0) line += QStringLiteral(" — COM%1:").arg(port);
+    return line;
+}
+
+void PortDevices::load() {
+    map_ = readMap(session_.settingsPath());
     applyToDriver(0);
 }
 
@@ -68,10 +97,38 @@ void PortDevices::showCurrent() {
 void PortDevices::refresh() {
     found_ = listDevices_ ? listDevices_() : QList<ztklink::SerialDevice>{};
     form_.cbDevices.clear();
+    for (const ztklink::SerialDevice& d : found_) form_.cbDevices.addItem(deviceLine(d, portOf(d, map_)));
+}
+
+bool PortDevices::inUse(const QString& device, const ztklink::SerialDevice* known) const {
+    const QString mapped = map_.device(driver_.COMM());
+    if (mapped == device || ztklink::kernelDevicePath(mapped) == device) return true;
+    return known && (mapped == known->path || mapped == known->byId);
+}
+
+void PortDevices::deviceAdded(const QString& device) {
+    refresh();
+    const auto it = std::find_if(found_.cbegin(), found_.cend(),
+                                 [&](const ztklink::SerialDevice& d) { return d.systemPath == device; });
+    if (it == found_.cend() || !inUse(device, &*it)) return;
+    form_.lbStatus.setCaption(QStringLiteral("Se conectó el adaptador %1 (COM%2:).")
+                                  .arg(ztklink::adapterName(*it))
+                                  .arg(driver_.COMM()));
+    showCurrent();
+}
+
+void PortDevices::deviceRemoved(const QString& device) {
+    // What it was is known only from before: its sysfs entry has gone with it.
+    std::optional<ztklink::SerialDevice> gone;
     for (const ztklink::SerialDevice& d : found_)
-        form_.cbDevices.addItem(d.description.isEmpty()
-                                    ? d.path
-                                    : QStringLiteral("%1 (%2)").arg(d.path, d.description));
+        if (d.systemPath == device) gone = d;
+    refresh();
+    if (!inUse(device, gone ? &*gone : nullptr)) return;
+    form_.lbStatus.setCaption(QStringLiteral("Se desconectó el adaptador %1 (COM%2:). Vuelva a "
+                                             "conectarlo: la próxima orden lo abre de nuevo.")
+                                  .arg(gone ? ztklink::adapterName(*gone) : device)
+                                  .arg(driver_.COMM()));
+    showCurrent();
 }
 
 void PortDevices::cbDevices_Click() {

@@ -28,6 +28,16 @@ class PortDevices : public QObject {
 
     static constexpr const char* Section = "Puertos";
 
+    // The map that section "Puertos" of `settingsPath` describes (defaults where it is silent).
+    static ztklink::PortMap readMap(const QString& settingsPath);
+    // The first port (1 .. 16) whose device is `device`, whatever name the map gives it (its
+    // stable link or its kernel name); 0 when none. `root` as for ztklink::listSerialDevices.
+    static int portOf(const ztklink::SerialDevice& device, const ztklink::PortMap& map,
+                      const QString& root = QStringLiteral("/"));
+    // The line that lists a device: "/dev/serial/by-id/... (FTDI FT232R USB UART · A5XK3RJH,
+    // USB 0403:6001) — COM3:".
+    static QString deviceLine(const ztklink::SerialDevice& device, int port);
+
     // Reads the map from the settings file and hands it to the driver. Writes nothing.
     void load();
     const ztklink::PortMap& map() const { return map_; }
@@ -38,10 +48,16 @@ class PortDevices : public QObject {
     // Makes `device` the one of the chosen port: saved in "Puertos" (other keys kept) and
     // handed to the driver. Tells the user why when it cannot.
     bool assign(const QString& device);
+    // A device came or went (udev tells): the list follows, and the adapter of the port in use
+    // is named on the status line. The driver opens it again on the next request.
+    void deviceAdded(const QString& device);
+    void deviceRemoved(const QString& device);
 
   private:
     void cbDevices_Click();
     void applyToDriver(int port);
+    // Whether `device` (a kernel path) is the one of the port the driver uses.
+    bool inUse(const QString& device, const ztklink::SerialDevice* known) const;
 
     form::MainForm& form_;
     Session& session_;

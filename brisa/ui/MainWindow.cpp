@@ -269,6 +269,10 @@ void MainWindow::buildMenus() {
     monitor->setObjectName(QStringLiteral("mnMonitor"));
     monitor->setToolTip(QStringLiteral("Ver cada trama enviada al nodo y recibida de él"));
     connect(monitor, &QAction::triggered, this, [this] { showMonitor(); });
+    QAction* diagnosis = tools->addAction(QStringLiteral("&Diagnóstico del puerto"));
+    diagnosis->setObjectName(QStringLiteral("mnDiagnostico"));
+    diagnosis->setToolTip(QStringLiteral("Comprobar qué impide usar el puerto serie elegido y cómo arreglarlo"));
+    connect(diagnosis, &QAction::triggered, this, [this] { showDiagnosis(); });
 }
 
 QWidget* MainWindow::pageTipoNodo() {
@@ -723,6 +727,23 @@ FrameMonitorWindow* MainWindow::showMonitor() {
     monitor_->raise();
     monitor_->activateWindow();
     return monitor_;
+}
+
+DiagnosisWindow* MainWindow::showDiagnosis(DiagnosisWindow::System system) {
+    if (!diagnosis_) {
+        const auto device = [this]() -> QString {
+            const int port = app_.session.config.port;
+            return port >= 1 && port <= limits::PcPorts ? app_.portDevices.map().device(port) : QString();
+        };
+        diagnosis_ = new DiagnosisWindow(device, this, std::move(system));
+        diagnosis_->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        diagnosis_->runChecks();
+    }
+    diagnosis_->show();
+    diagnosis_->raise();
+    diagnosis_->activateWindow();
+    return diagnosis_;
 }
 
 void MainWindow::showHelp() {

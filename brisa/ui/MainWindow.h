@@ -6,6 +6,7 @@
 #include "App.h"
 #include "DwPrgWindow.h"
 #include "FormBinding.h"
+#include "DiagnosisWindow.h"
 #include "FrameMonitorWindow.h"
 #include "HelpWindow.h"
 #include "WizardWindow.h"
@@ -44,6 +45,9 @@ class MainWindow : public QMainWindow {
     // is destroyed when closed, so nobody listens to the link while nobody looks.
     FrameMonitorWindow* showMonitor();
     FrameMonitorWindow* monitorWindow() const { return monitor_; }
+    // "Diagnóstico del puerto" for the chosen port: opened the first time, checked again and
+    // brought to the front after that.
+    DiagnosisWindow* showDiagnosis(DiagnosisWindow::System system = {});
     void loadProgram();
     void saveProgram();
 
@@ -78,6 +82,7 @@ class MainWindow : public QMainWindow {
     WizardWindow* wizard_ = nullptr;
     HelpWindow* help_ = nullptr;
     QPointer<FrameMonitorWindow> monitor_;
+    QPointer<DiagnosisWindow> diagnosis_;
 };
 
 }  // namespace brisa::ui

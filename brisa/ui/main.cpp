@@ -144,6 +144,7 @@ int main(int argc, char* argv[]) {
     brisa::ui::MainWindow window(app);
     boxes.setParent(&window);
     app.startUp();
+    app.followDevices();
     window.fitToScreen();
     window.show();
 

@@ -200,14 +200,22 @@ TEST_F(PortDevicesTest, TypedDeviceIsSavedForTheChosenPortKeepingTheOtherKeys) {
 }
 
 TEST_F(PortDevicesTest, FoundDevicesAreOfferedAndChoosingOneAssignsIt) {
-    devices = {{QStringLiteral("/dev/serial/by-id/usb-FTDI_A1-if00-port0"), QStringLiteral("/dev/ttyUSB0"),
-                QStringLiteral("FTDI FT232R")},
-               {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS0"), QString()}};
+    ztklink::SerialDevice ftdi;
+    ftdi.path = ftdi.byId = QStringLiteral("/dev/serial/by-id/usb-FTDI_A1-if00-port0");
+    ftdi.systemPath = QStringLiteral("/dev/ttyUSB0");
+    ftdi.description = QStringLiteral("FTDI · FT232R · A1");
+    ftdi.vid = QStringLiteral("0403");
+    ftdi.pid = QStringLiteral("6001");
+    ztklink::SerialDevice uart;
+    uart.path = uart.systemPath = QStringLiteral("/dev/ttyS0");
+    devices = {ftdi, uart};
     startUp();
     ASSERT_EQ(app->form.cbDevices.count(), 2);
     EXPECT_EQ(app->form.cbDevices.item(0),
-              QStringLiteral("/dev/serial/by-id/usb-FTDI_A1-if00-port0 (FTDI FT232R)"));
-    EXPECT_EQ(app->form.cbDevices.item(1), QStringLiteral("/dev/ttyS0"));
+              QStringLiteral("/dev/serial/by-id/usb-FTDI_A1-if00-port0 (FTDI · FT232R · A1, USB "
+                             "0403:6001, /dev/ttyUSB0)"));
+    // Which port of the map stands for it: COM1: is /dev/ttyS0 when the file says nothing.
+    EXPECT_EQ(app->form.cbDevices.item(1), QStringLiteral("/dev/ttyS0 — COM1:"));
 
     app->form.cbDevices.setListIndex(0);
     EXPECT_EQ(app->ZTK90->qtPort()->portMap().device(1),

@@ -613,7 +613,7 @@ TEST_P(BadUsage, IsRefusedWithAClearMessageAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadUsage,
     ::testing::Values(
-        UsageCase{"NoArguments", {}, 2, "Falta la orden: compile, image, program, readback, query, mode, inspect."},
+        UsageCase{"NoArguments", {}, 2, "Falta la orden: compile, image, program, readback, query, mode, inspect, ports, diagnostico."},
         UsageCase{"UnknownSubcommand", {"burn", "FILE"}, 2, "Orden desconocida: \"burn\"."},
         UsageCase{"UnknownOption", {"image", "FILE", "--fast"}, 2, "Opción desconocida: --fast."},
         UsageCase{"UnknownShortOptions", {"image", "FILE", "-qz"}, 2, "Opciones desconocidas: -q, -z."},
@@ -632,6 +632,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadTcpPort", {"image", "FILE", "--tcp-port", "70000"}, 2, "Puerto TCP"},
         UsageCase{"NegativeTcpPort", {"image", "FILE", "--tcp-port", "-1"}, 2, "Puerto TCP"},
         UsageCase{"NoPort", {"program", "FILE"}, 2, "Falta --port"},
+        UsageCase{"ArgumentToPorts", {"ports", "FILE"}, 2, "Sobran argumentos"},
+        UsageCase{"LinkOptionToDiagnosis", {"diagnostico", "--baud", "9600"}, 2,
+                  "La orden diagnostico no admite --baud."},
+        UsageCase{"BadPortToDiagnosis", {"diagnostico", "--port", "COM99"}, 2, "Puerto no válido"},
         UsageCase{"BadPort", {"program", "FILE", "--port", "COM99"}, 2, "Puerto no válido"},
         UsageCase{"PortTheDriverDoesNotTake", {"program", "FILE", "--port", "12"}, 2,
                   "El puerto COM12 no se puede usar: el enlace solo acepta COM1 a COM8."},

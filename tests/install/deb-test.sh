@@ -31,6 +31,9 @@ needed=$(objdump -p "$library" | awk '$1 == "NEEDED" {print $2}')
 ! grep -Eq 'libQt6(Widgets|Gui)' <<<"$needed" || fail "libztklink needs: $needed"
 [ -n "$(find "$work/unpacked" -name libztklink_widgets.so.1.0.0)" ] || fail "no companion library"
 
+# The udev rule that sets FTDI adapters' latency timer to 1 ms, where udev reads it.
+[ -f "$work/unpacked/usr/lib/udev/rules.d/60-brisa-ftdi-latency.rules" ] || fail "no udev rule"
+
 # Its dependencies come from the programs' libraries (Qt among them).
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q libqt6serialport6 <<<"$depends" || fail "no Qt dependency: $depends"

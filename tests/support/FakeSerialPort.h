@@ -51,6 +51,8 @@ public:
     ztklink::Result output(const QByteArray& bytes) override;
     int commEvent() const override { return event_; }
     ztklink::Error lastError() const override { return lastError_; }
+    int adapterDelayMs() const override { return adapterDelay; }
+    int adapterDelay = 0;  // as a USB adapter's buffering would report it
     ztklink::Error lastErrorToReport;  // what lastError() says after DeviceLost
 
 private:

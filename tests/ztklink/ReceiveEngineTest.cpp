@@ -182,6 +182,28 @@ TEST_F(ReceiveEngine, AutoWatchdogFollowsThePortSpeed) {
     EXPECT_EQ(takeEvents(), QStringList({QStringLiteral("PerroGuardian 1 0 @%1").arg(sent + 67)}));
 }
 
+// A USB adapter holds replies back (an FTDI one up to its latency timer): a node that answers
+// within its 33 ms at 19200 baud must not be taken for silent because of the adapter.
+TEST_F(ReceiveEngine, AutoWatchdogAllowsForTheAdaptersDelay) {
+    ASSERT_TRUE(ztk->setBaudios(19200).ok());
+    ztk->setWatchDogAuto(true);
+    port->adapterDelay = 17;  // a 16 ms latency timer and one USB frame
+    ASSERT_TRUE(ztk->RecibirPLC(1, 5));
+    const qint64 sent = clock.now();
+    clock.advance(33 + 16);
+    EXPECT_TRUE(takeEvents().isEmpty());
+    clock.advance(1);
+    EXPECT_EQ(takeEvents(), QStringList({QStringLiteral("PerroGuardian 1 0 @%1").arg(sent + 50)}));
+
+    // A fixed watchdog time is the user's own and stays as set.
+    ztk->setWatchDogAuto(false);
+    ASSERT_TRUE(ztk->setWatchDogTime(40).ok());
+    ASSERT_TRUE(ztk->RecibirPLC(1, 5));
+    const qint64 again = clock.now();
+    clock.advance(40);
+    EXPECT_EQ(takeEvents(), QStringList({QStringLiteral("PerroGuardian 2 0 @%1").arg(again + 40)}));
+}
+
 TEST_F(ReceiveEngine, NegativeWatchdogTimeLeavesTheWatchdogOff) {
     ASSERT_TRUE(ztk->setWatchDogTime(-5).ok());
     ASSERT_TRUE(ztk->RecibirPLC(1, 5));

@@ -17,6 +17,7 @@
 #include "FrameMonitor.h"
 #include "Headless.h"
 #include "NumberText.h"
+#include "PortCommands.h"
 #include "PortOption.h"
 #include "QtSerialPort.h"
 #include "ReceiveEngine.h"
@@ -514,6 +515,9 @@ const QList<Subcommand>& subcommands() {
          QStringLiteral("inspect --port DISPOSITIVO|COMn|n --seconds N [--baud N] [--plc-port A|B] [--trace F]\n"
                         "          [--json] [--nod ARCHIVO.nod]"),
          LinkOptions | JsonOption | NodOption | SecondsOption, runInspect, false},
+        {QStringLiteral("ports"), QStringLiteral("ports [--json]"), JsonOption, runPorts, false},
+        {QStringLiteral("diagnostico"), QStringLiteral("diagnostico [--port DISPOSITIVO|COMn|n] [--json]"),
+         PortOnlyOption | JsonOption, runDiagnosis, false},
     };
     return all;
 }
@@ -541,6 +545,12 @@ QString usageText() {
         "  --nod F.nod    readback: descompilar lo leído y guardarlo como archivo de programa;\n"
         "                 inspect: la lista capturada pasada a programa, guardada así\n"
         "  --seconds N    inspect: cuántos segundos escuchar (1 a 3600)\n"
+        "\nports: cada puerto serie con su fabricante, producto, número de serie, VID:PID,\n"
+        "nombre estable (/dev/serial/by-id/...) y el COMn de Brisa.ini que lo usa.\n"
+        "diagnostico: comprueba el puerto (COM1 si no se indica): que exista, el permiso\n"
+        "(grupo dialout), otro programa que lo tenga abierto, brltty, ModemManager, el\n"
+        "temporizador de latencia FTDI y la baja latencia; dice qué falla y cómo\n"
+        "arreglarlo, sin cambiar nada. Sale con 1 si alguna comprobación falla.\n"
         "\nSalida: 0 bien, 1 falla (mensaje en stderr), 2 uso incorrecto.\n");
     return text;
 }

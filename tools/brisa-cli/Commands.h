@@ -16,6 +16,7 @@ enum OptionGroup {
     VerifyOption = 16,  // --verify
     NodOption = 32,     // --nod
     SecondsOption = 64, // --seconds
+    PortOnlyOption = 128,  // --port alone
 };
 
 struct Subcommand {

@@ -22,6 +22,8 @@ QList<QCommandLineOption> optionsOf(int groups) {
     if (groups & LinkOptions)
         options << value("port", "P") << value("baud", "N") << value("plc-port", "A|B")
                 << value("trace", "ARCHIVO");
+    else if (groups & PortOnlyOption)
+        options << value("port", "P");
     if (groups & JsonOption) options << QCommandLineOption(QStringLiteral("json"));
     if (groups & SaveOption) options << value("save", "ARCHIVO");
     if (groups & NodOption) options << value("nod", "ARCHIVO");

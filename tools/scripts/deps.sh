@@ -9,6 +9,8 @@ BRISA_PACKAGES=(
     qt6-base-dev qt6-serialport-dev libgl-dev qt6-translations-l10n
     dpkg-dev lintian
     time  # /usr/bin/time: what each drill case used (tools/drills.sh)
+    libudev-dev  # adapters coming and going (the window's device monitor)
+    umockdev libumockdev-dev  # made-up USB serial adapters for the tests (umockdev-wrapper)
 )
 
 # Only for the fuzz targets (`./test.sh --sanitize`, tools/fuzz.sh): clang and its libFuzzer.

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "PortDiagnosis.h"
+
+class QLabel;
+class QTreeWidget;
+
+namespace brisa::ui {
+
+// "Diagnóstico del puerto": the checks of the chosen port, each with its verdict, what was
+// found and the exact fix. It only reads the system; "Comprobar de nuevo" runs them again
+// after the user has fixed something. Not modal.
+class DiagnosisWindow : public QWidget {
+    Q_OBJECT
+  public:
+    using Device = std::function<QString()>;  // the device of the chosen port, asked each run
+    using System = std::function<diagnosis::SystemView()>;
+    DiagnosisWindow(Device device, QWidget* owner, System system = {});
+
+    void runChecks();
+    QTreeWidget& results() { return *results_; }
+    QString heading() const;
+
+  private:
+    Device device_;
+    System system_;
+    QLabel* heading_;
+    QTreeWidget* results_;
+};
+
+}  // namespace brisa::ui

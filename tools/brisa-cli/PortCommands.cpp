@@ -1,0 +1,100 @@
+#include "PortCommands.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+#include "AppFolders.h"
+#include "Headless.h"
+#include "PortDevices.h"
+#include "PortDiagnosis.h"
+#include "PortOption.h"
+#include "SerialDevices.h"
+
+namespace brisacli {
+
+namespace {
+
+void print(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void printJson(const QJsonArray& a) {
+    print(QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+}
+
+QString settingsFile() {
+    return brisa::chooseAppFolders(QCoreApplication::applicationDirPath()).settings +
+           QStringLiteral("Brisa.ini");
+}
+
+QJsonValue orNull(const QString& text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); }
+
+}  // namespace
+
+int runPorts(const QCommandLineParser& p) {
+    const ztklink::PortMap map = brisa::PortDevices::readMap(settingsFile());
+    const QList<ztklink::SerialDevice> devices = ztklink::listSerialDevices();
+    if (p.isSet(QStringLiteral("json"))) {
+        QJsonArray all;
+        for (const ztklink::SerialDevice& d : devices) {
+            const int port = brisa::PortDevices::portOf(d, map);
+            all.append(QJsonObject{
+                {QStringLiteral("device"), d.systemPath},
+                {QStringLiteral("by_id"), orNull(d.byId)},
+                {QStringLiteral("manufacturer"), orNull(d.manufacturer)},
+                {QStringLiteral("product"), orNull(d.product)},
+                {QStringLiteral("serial"), orNull(d.serial)},
+                {QStringLiteral("vid"), orNull(d.vid)},
+                {QStringLiteral("pid"), orNull(d.pid)},
+                {QStringLiteral("com"), port > 0 ? QJsonValue(QStringLiteral("COM%1").arg(port)) : QJsonValue()},
+            });
+        }
+        printJson(all);
+        return 0;
+    }
+    if (devices.isEmpty()) {
+        print(QStringLiteral("No se encontró ningún puerto serie.\n"));
+        return 0;
+    }
+    QString text;
+    for (const ztklink::SerialDevice& d : devices)
+        text += brisa::PortDevices::deviceLine(d, brisa::PortDevices::portOf(d, map)) + QLatin1Char('\n');
+    print(text);
+    return 0;
+}
+
+int runDiagnosis(const QCommandLineParser& p) {
+    // Without --port, the port the window starts with.
+    const QString value = p.isSet(QStringLiteral("port")) ? p.value(QStringLiteral("port")) : QStringLiteral("COM1");
+    const auto choice = resolvePort(value, settingsFile());
+    if (const auto* refused = std::get_if<QString>(&choice)) return usageError(*refused);
+    const QString device = std::get<PortChoice>(choice).device;
+    const QList<brisa::diagnosis::Finding> findings =
+        brisa::diagnosis::diagnose(device, brisa::diagnosis::SystemView::thisMachine());
+    bool failed = false;
+    for (const auto& f : findings) failed = failed || f.verdict == brisa::diagnosis::Verdict::Failure;
+    if (p.isSet(QStringLiteral("json"))) {
+        QJsonArray all;
+        for (const auto& f : findings)
+            all.append(QJsonObject{{QStringLiteral("check"), f.check},
+                                   {QStringLiteral("verdict"), brisa::diagnosis::verdictName(f.verdict)},
+                                   {QStringLiteral("message"), f.message},
+                                   {QStringLiteral("fix"), orNull(f.fix)}});
+        printJson(all);
+    } else {
+        QString text = QStringLiteral("Puerto %1:\n").arg(device);
+        for (const auto& f : findings) {
+            text += QStringLiteral("[%1] %2: %3\n")
+                        .arg(brisa::diagnosis::verdictName(f.verdict).toUpper(), f.check, f.message);
+            if (!f.fix.isEmpty()) text += QStringLiteral("    Solución: %1\n").arg(f.fix);
+        }
+        print(text);
+    }
+    return failed ? 1 : 0;
+}
+
+}  // namespace brisacli
