@@ -16,6 +16,8 @@ enum OptionGroup {
     VerifyOption = 16,  // --verify
     NodOption = 32,     // --nod
     SecondsOption = 64, // --seconds
+    ProgressOption = 128,  // --progress
+    FleetOptions = 256,    // --jobs, --retries, --report, --check
 };
 
 struct Subcommand {

@@ -63,4 +63,15 @@ std::optional<Failure> compile(brisa::App& app);
 // that prints or sends the image.
 std::optional<Failure> checkBeforeSending(brisa::App& app);
 
+// Loads a program file for sending, as `program` and `image` do: the file whole, the node
+// choices made, compiled and checked as before the first frame. Sets the core up first.
+std::optional<Failure> readyToSend(brisa::App& app, const QString& path, const NodeChoices& c);
+
+// Messages of the core kept rather than printed: a caller that tells its own story.
+class QuietPresenter : public brisa::MessagePresenter {
+  public:
+    void information(const QString&, const QString&) override {}
+    void warning(const QString&, const QString&) override {}
+};
+
 }  // namespace brisacli
