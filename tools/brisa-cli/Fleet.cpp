@@ -458,8 +458,18 @@ int runFleet(const QCommandLineParser& p) {
     }
     const QString settings =
         brisa::chooseAppFolders(QCoreApplication::applicationDirPath()).settings + QStringLiteral("Brisa.ini");
+    // Rows that send the same file to the same node type are checked once.
+    QHash<QString, std::optional<QString>> checked;
+    const auto checkOnce = [&checked](const PlanRow& row) {
+        const QString key = QStringList{row.file, row.node, row.sw,
+                                        row.action == Action::Verify ? QStringLiteral("v") : QString()}
+                                .join(QChar(0));
+        const auto it = checked.constFind(key);
+        if (it != checked.cend()) return *it;
+        return *checked.insert(key, checkRowFile(row));
+    };
     const Plan plan = readPlan(decodeSpreadsheetText(planFile.readAll()),
-                               QFileInfo(planPath).absolutePath(), settings, checkRowFile);
+                               QFileInfo(planPath).absolutePath(), settings, checkOnce);
     if (!plan.faults.isEmpty()) {
         printError(QStringLiteral("El plan \"%1\" tiene errores; no se toca ningún nodo:").arg(planPath));
         for (const QString& fault : plan.faults) std::fprintf(stderr, "  %s\n", fault.toLocal8Bit().constData());
