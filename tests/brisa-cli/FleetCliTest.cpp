@@ -234,7 +234,9 @@ TEST_F(FleetCli, AnInterruptionEndsWithAReportAndThePortFree) {
     for (const int interruptions : {1, 2}) {
         SCOPED_TRACE(interruptions);
         sims.clear();
-        simtest::SimProcess& s = sim({"--pace", "--baud", "4800"});
+        // 14 blocks in their line time at 4800 baud take over a second: the interruption comes
+        // well inside the first row.
+        simtest::SimProcess& s = sim({"--pace"});
         copyOf("serial.nod", dir.filePath("serie.nod"));
         const QByteArray row = "," + s.link().toUtf8() + ",serie.nod,232,2.00,program\n";
         const QString reportPath = dir.filePath("informe.json");
@@ -247,7 +249,13 @@ TEST_F(FleetCli, AnInterruptionEndsWithAReportAndThePortFree) {
         // The first row is under way once the node has taken its first request.
         ASSERT_TRUE(testsupport::waitUntil([&] { return !commandsLogged(s).isEmpty(); },
                                            testsupport::scaledMs(10000), 20));
-        for (int i = 0; i < interruptions; ++i) ::kill(fleet.processId(), SIGINT);
+        ::kill(fleet.processId(), SIGINT);
+        if (interruptions == 2) {
+            // Two signals sent at once may arrive as one: the second follows the runner's answer.
+            ASSERT_TRUE(testsupport::waitUntil([&] { return out.contains("Interrumpido"); },
+                                               testsupport::scaledMs(5000)));
+            ::kill(fleet.processId(), SIGINT);
+        }
         const CliResult r = finish(fleet, testsupport::scaledMs(20000));
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
         const QJsonArray rows = report(reportPath);

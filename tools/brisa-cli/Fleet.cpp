@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "AppFolders.h"
@@ -90,11 +91,20 @@ struct RowRun {
     bool stopped = false;  // ended by the user
 };
 
+// Lines redrawn in place need a terminal tall enough to hold them all; otherwise the cursor
+// cannot go back up to the first.
+bool fitsTerminal(int lines) {
+    if (::isatty(STDOUT_FILENO) != 1) return false;
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return true;
+    return lines < size.ws_row - 1;
+}
+
 // What a person or a log sees while the plan runs.
 class Display {
   public:
     Display(const QList<PlanRow>& rows, const QList<RowRun>& runs)
-        : rows_(rows), runs_(runs), live_(::isatty(STDOUT_FILENO) == 1) {
+        : rows_(rows), runs_(runs), live_(fitsTerminal(int(rows.size()))) {
         clock_.start();
         redraw_.setSingleShot(true);
         QObject::connect(&redraw_, &QTimer::timeout, [this] { draw(); });
@@ -240,7 +250,7 @@ class Runner {
         run.stderrText.clear();
         ++running_;
         busy_.insert(rows_[i].portKey);
-        auto* process = new QProcess;
+        auto* process = new QProcess(&children_);
         run.process = process;
         // A Ctrl+C at the terminal reaches the runner only, which decides what the children do.
         process->setChildProcessModifier([] { ::setpgid(0, 0); });
@@ -358,6 +368,7 @@ class Runner {
     bool stopping_ = false;
     bool done_ = false;
     std::function<void()> finished_;
+    QObject children_;  // owns the processes, so that none outlives the run
 };
 
 QString csvField(const QString& text) {
