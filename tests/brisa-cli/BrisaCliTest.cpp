@@ -649,6 +649,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"FleetWithNoJobs", {"fleet", "FILE", "--jobs", "0"}, 2, "--jobs no válido: \"0\" (de 1 a 64)."},
         UsageCase{"FleetReportOfAnotherKind", {"fleet", "FILE", "--report", "x.txt"}, 2,
                   "El informe debe terminar en .json o .csv: \"x.txt\"."},
+        UsageCase{"FleetReportInAFolderThatIsNot", {"fleet", "FILE", "--report", "FOLDER/no/r.csv"}, 2,
+                  "No se puede escribir el informe en \"FOLDER/no\""},
         UsageCase{"FleetWithAPort", {"fleet", "FILE", "--port", "/dev/null"}, 2, "La orden fleet no admite --port."},
         UsageCase{"QueryWithoutPort", {"query"}, 2, "Falta --port"},
         UsageCase{"ModeWithoutMode", {"mode", "--port", "/dev/null"}, 2, "Falta el modo"},

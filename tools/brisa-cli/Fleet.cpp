@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "AppFolders.h"
+#include "FileErrors.h"
 #include "FleetPlan.h"
 #include "Headless.h"
 #include "SignalPipe.h"
@@ -261,8 +262,8 @@ class Runner {
         QObject::connect(process, &QProcess::finished, [this, i] { ended(i, QString()); });
         QObject::connect(process, &QProcess::errorOccurred, [this, i](QProcess::ProcessError e) {
             if (e == QProcess::FailedToStart)
-                ended(i, QStringLiteral("No se pudo iniciar brisa-cli: %1")
-                             .arg(runs_[i].process->errorString()));
+                ended(i, QStringLiteral("No se pudo iniciar brisa-cli (%1).")
+                             .arg(QCoreApplication::applicationFilePath()));
         });
         display_.changed(i, run.tries > 1 ? QStringLiteral("intento %1").arg(run.tries)
                                           : QStringLiteral("empieza"));
@@ -425,7 +426,8 @@ std::optional<QString> writeReport(const QString& path, const QList<PlanRow>& ro
     const bool json = path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
     if (!file.open(QIODevice::WriteOnly) || file.write(reportBytes(json, rows, runs)) < 0 ||
         !file.commit())
-        return QStringLiteral("No se pudo escribir el informe \"%1\": %2.").arg(path, file.errorString());
+        return QStringLiteral("No se pudo escribir el informe \"%1\": %2.")
+            .arg(path, brisa::fileErrorText(file.error()));
     return std::nullopt;
 }
 
@@ -455,10 +457,25 @@ int runFleet(const QCommandLineParser& p) {
         !report.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
         return usageError(QStringLiteral("El informe debe terminar en .json o .csv: \"%1\".").arg(report));
 
+    // A report that cannot be written would be lost after the whole run: its folder is
+    // checked before any node is touched.
+    if (!report.isEmpty()) {
+        const QFileInfo folder(QFileInfo(report).absolutePath());
+        if (!folder.isDir() || !folder.isWritable())
+            return usageError(QStringLiteral("No se puede escribir el informe en \"%1\": la carpeta no "
+                                             "existe o no admite escritura.")
+                                  .arg(folder.filePath()));
+    }
+
     const QString planPath = p.positionalArguments().value(0);
     QFile planFile(planPath);
+    if (!QFileInfo::exists(planPath)) {
+        printError(QStringLiteral("No existe el plan \"%1\".").arg(planPath));
+        return 2;
+    }
     if (!planFile.open(QIODevice::ReadOnly)) {
-        printError(QStringLiteral("No se puede leer el plan \"%1\": %2.").arg(planPath, planFile.errorString()));
+        printError(QStringLiteral("No se puede leer el plan \"%1\": %2.")
+                       .arg(planPath, brisa::fileErrorText(planFile.error())));
         return 2;
     }
     // A plan is a table of a few hundred rows at most; anything far larger is no plan.
