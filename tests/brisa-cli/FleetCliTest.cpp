@@ -186,6 +186,8 @@ TEST_F(FleetCli, ALinkFailureFailsItsRowOnlyAndIsTriedAgainWhenAsked) {
         const QJsonObject m = rows[1].toObject();
         EXPECT_EQ(m["result"].toString(), retries == 0 ? QStringLiteral("fallo") : QStringLiteral("ok"));
         EXPECT_EQ(m["tries"].toInt(), retries + 1);
+        // The row's time counts the first try too, which waited out the 2 s watchdog.
+        EXPECT_GE(m["seconds"].toDouble(), 2.0);
         if (retries == 0) {
             EXPECT_TRUE(m["message"].toString().contains("Error BL 002: el nodo no respondió a tiempo"))
                 << m["message"].toString().toStdString();

@@ -219,7 +219,7 @@ class Runner {
         if (stopping_) return;
         for (int i = 0; i < rows_.size() && running_ < jobs_; ++i) {
             if (runs_[i].state != State::Waiting || busy_.contains(rows_[i].portKey)) continue;
-            runs_[i].clock.start();
+            if (runs_[i].tries == 0) runs_[i].clock.start();  // a row's time counts every try
             launch(i);
         }
     }
