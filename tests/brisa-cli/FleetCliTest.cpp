@@ -228,6 +228,14 @@ TEST_F(FleetCli, AnAuditNamesTheFieldsANodeHoldsOtherwise) {
     EXPECT_TRUE(lines[2].contains(",audit,ok,")) << lines[2].toStdString();
     EXPECT_TRUE(lines[2].contains("bloques 030 a 161 (132 bloques")) << lines[2].toStdString();
     EXPECT_EQ(commandsLogged(serial).mid(14).size(), 16);  // the audit only read
+
+    // The same command on its own, for a person: the file the node was programmed with.
+    const CliResult same = brisaCli({"audit", changed, "--node", "232", "--sw", "2.00", "--port", serial.link()});
+    EXPECT_EQ(same.exitCode, 0) << same.err.toStdString();
+    EXPECT_EQ(same.out, QStringLiteral("El nodo tiene lo que dice el archivo\n"));
+    const CliResult other = brisaCli({"audit", file, "--node", "232", "--sw", "2.00", "--port", serial.link()});
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_TRUE(other.err.contains("(1 byte difiere):\n221: esperado 02, leído 08 (Id 232)")) << other.err.toStdString();
 }
 
 // Ctrl+C: no new row starts, the running one ends (or, at a second Ctrl+C, is stopped), the

@@ -577,9 +577,11 @@ int runAudit(const QCommandLineParser& p) {
     if (!out.on())
         for (const QString& line : notCompared) printError(QStringLiteral("No comparado: ") + line);
     if (!differences.isEmpty())
-        return out.failWith(Failure{1, QStringLiteral("El nodo no tiene lo que dice el archivo (%1 "
-                                                      "bytes difieren):\n")
-                                               .arg(differences.size()) +
+        return out.failWith(Failure{1, QStringLiteral("El nodo no tiene lo que dice el archivo (%1):\n")
+                                               .arg(differences.size() == 1
+                                                        ? QStringLiteral("1 byte difiere")
+                                                        : QStringLiteral("%1 bytes difieren")
+                                                              .arg(differences.size())) +
                                            differenceLines(differences).join(u'\n')},
                             Outcome::Failed, differenceLines(differences), notCompared);
     return out.succeed(QStringLiteral("El nodo tiene lo que dice el archivo"), notCompared);
