@@ -67,11 +67,4 @@ std::optional<Failure> checkBeforeSending(brisa::App& app);
 // choices made, compiled and checked as before the first frame. Sets the core up first.
 std::optional<Failure> readyToSend(brisa::App& app, const QString& path, const NodeChoices& c);
 
-// Messages of the core kept rather than printed: a caller that tells its own story.
-class QuietPresenter : public brisa::MessagePresenter {
-  public:
-    void information(const QString&, const QString&) override {}
-    void warning(const QString&, const QString&) override {}
-};
-
 }  // namespace brisacli
