@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QDateTime>
 #include <QString>
+#include <optional>
 #include <functional>
 
 #include "CommZTK90.h"
+#include "IniFile.h"
 #include "MainFormHandlers.h"
 #include "Session.h"
 #include "form/MainForm.h"
@@ -41,9 +44,20 @@ class NodeType : public QObject {
     void removeHighMemoryRequested();
 
   private:
+    // The description of a node type from "Hardware.dsc", section "Des".
+    QString description(const QString& key);
+
     form::MainForm& form_;
     Session& session_;
     ztklink::CommZTK90& link_;
+    // "Hardware.dsc" as last read: every change of node type or version looks it up, and the
+    // file changes only when the program is installed again (its size and time tell).
+    struct HardwareFile {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        std::optional<IniFile> file;
+    } hardware_;
 };
 
 }  // namespace brisa::exchange

@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -42,6 +44,10 @@ bool undefinedInCodePage(char16_t c) {
 }  // namespace
 
 QString IniFile::decode(const QByteArray& bytes) {
+    // Most lines are plain ASCII, the same in every code page; opening the code page's
+    // converter costs far more than reading a line.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     QStringDecoder decoder(Codec);
     QString text = decoder(bytes);
     for (QChar& c : text)
@@ -74,12 +80,16 @@ QByteArray IniFile::encode(const QString& text) {
 
 IniFile IniFile::fromBytes(const QByteArray& bytes) {
     IniFile file;
+    // One byte is one character in this code page: the whole file is decoded at once and each
+    // line's text is the same stretch of it as its bytes.
+    const QString text = decode(bytes);
+    const bool aligned = text.size() == bytes.size();
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = start;
         while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
         const QByteArray raw = bytes.mid(start, end - start);
-        file.lines_.append(Line{raw, decode(raw)});
+        file.lines_.append(Line{raw, aligned ? text.mid(start, end - start) : decode(raw)});
         if (end < bytes.size() && bytes[end] == '\r') {
             ++end;
             if (end < bytes.size() && bytes[end] == '\n') ++end;

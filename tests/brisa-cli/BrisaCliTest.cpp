@@ -613,7 +613,7 @@ TEST_P(BadUsage, IsRefusedWithAClearMessageAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadUsage,
     ::testing::Values(
-        UsageCase{"NoArguments", {}, 2, "Falta la orden: compile, image, program, readback, query, mode, inspect, ports, diagnostico."},
+        UsageCase{"NoArguments", {}, 2, "Falta la orden: compile, image, program, audit, readback, query, fleet, mode, inspect, ports, diagnostico."},
         UsageCase{"UnknownSubcommand", {"burn", "FILE"}, 2, "Orden desconocida: \"burn\"."},
         UsageCase{"UnknownOption", {"image", "FILE", "--fast"}, 2, "Opción desconocida: --fast."},
         UsageCase{"UnknownShortOptions", {"image", "FILE", "-qz"}, 2, "Opciones desconocidas: -q, -z."},
@@ -649,6 +649,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"program", "FILE", "--node", "eth", "--port", "/dev/null", "--verify"}, 2,
                   "--verify"},
         UsageCase{"ReadBackWithoutPort", {"readback"}, 2, "Falta --port"},
+        UsageCase{"FleetWithoutPlan", {"fleet"}, 2, "Falta el plan (.csv)."},
+        UsageCase{"FleetWithNoJobs", {"fleet", "FILE", "--jobs", "0"}, 2, "--jobs no válido: \"0\" (de 1 a 64)."},
+        UsageCase{"FleetReportOfAnotherKind", {"fleet", "FILE", "--report", "x.txt"}, 2,
+                  "El informe debe terminar en .json o .csv: \"x.txt\"."},
+        UsageCase{"FleetReportInAFolderThatIsNot", {"fleet", "FILE", "--report", "FOLDER/no/r.csv"}, 2,
+                  "No se puede escribir el informe en \"FOLDER/no\""},
+        UsageCase{"FleetWithAPort", {"fleet", "FILE", "--port", "/dev/null"}, 2, "La orden fleet no admite --port."},
         UsageCase{"QueryWithoutPort", {"query"}, 2, "Falta --port"},
         UsageCase{"ModeWithoutMode", {"mode", "--port", "/dev/null"}, 2, "Falta el modo"},
         UsageCase{"UnknownMode", {"mode", "sleep", "--port", "/dev/null"}, 2, "Modo no válido"},

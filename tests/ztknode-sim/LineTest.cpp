@@ -25,6 +25,7 @@ TEST(FaultPlan, HitsEveryNthReplyWithTheStrongestFault) {
         {"partial beats corrupt", {.corrupt = 3, .partial = 2},
          {F::None, F::Partial, F::Corrupt, F::Partial, F::None, F::Partial}},
         {"drop beats partial", {.drop = 2, .partial = 2}, {F::None, F::Drop, F::None, F::Drop}},
+        {"drop the 2nd only", {.dropOnce = 2}, {F::None, F::Drop, F::None, F::None, F::None}},
     };
     for (const auto& c : cases) {
         FaultPlan plan(c.options);

@@ -30,7 +30,8 @@ TEST(Options, EveryOptionIsTaken) {
                                "--baud", "9600", "--pace", "--log", "/tmp/l", "--drop", "5",
                                "--corrupt", "6", "--partial", "7", "--delay", "30", "--flip", "216",
                                "--flip", "0", "--garbage-before", "8", "--garbage-after", "9",
-                               "--twice", "10", "--late", "11", "--late-ms", "4000"});
+                               "--twice", "10", "--late", "11", "--late-ms", "4000",
+                               "--drop-once", "12"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const auto& o = std::get<Options>(parsed);
     EXPECT_EQ(o.identity.model, 1);
@@ -41,6 +42,7 @@ TEST(Options, EveryOptionIsTaken) {
     EXPECT_TRUE(o.pace);
     EXPECT_EQ(o.logFile, "/tmp/l");
     EXPECT_EQ(o.faults.drop, 5);
+    EXPECT_EQ(o.faults.dropOnce, 12);
     EXPECT_EQ(o.faults.corrupt, 6);
     EXPECT_EQ(o.faults.partial, 7);
     EXPECT_EQ(o.delayMs, 30);

@@ -15,15 +15,19 @@
 #include "FormSnapshot.h"
 #include "AppFolders.h"
 #include "FrameMonitor.h"
+#include "Fleet.h"
 #include "Headless.h"
 #include "NumberText.h"
 #include "PortCommands.h"
 #include "PortOption.h"
 #include "QtSerialPort.h"
 #include "ReceiveEngine.h"
+#include "SignalPipe.h"
 #include "compiler/Image.h"
 #include "compiler/ProgrammingSequence.h"
 #include "readback/ImageVerification.h"
+#include "readback/NodeImage.h"
+#include <algorithm>
 
 namespace brisacli {
 
@@ -67,6 +71,89 @@ int fail(const Failure& f) {
 }
 
 Failure usage(const QString& why) { return Failure{2, why}; }
+
+// A program that runs this command (fleet, with --progress) stops it with SIGTERM: the command
+// ends at a frame boundary, once the node has answered the request on the line, so that no
+// reply is left for the port's next user, and nothing is sent after it.
+bool stopRequested = false;
+
+QString stoppedText() { return QStringLiteral("Detenido por el usuario"); }
+
+// How a command ended, for a program that runs it (fleet): a refusal is final, a link failure
+// may go better on another try, a node that differs from its file is a failure of its own.
+enum class Outcome { Refused, LinkFailure, Failed };
+
+// --progress: stdout carries one JSON line per block the node acknowledged ({"hechos": n,
+// "total": t}) and, last, one with the outcome ({"resultado": "ok" | "fallo" | "rechazado",
+// "mensaje", "bloques", "enlace": whether the link failed, "diferencias", "sinComparar"}).
+// The texts for a person go to stderr as without it; stdout carries nothing else.
+class MachineOutput {
+  public:
+    explicit MachineOutput(const QCommandLineParser& p)
+        : on_(p.optionNames().contains(QStringLiteral("progress")) &&
+              p.isSet(QStringLiteral("progress"))) {
+        if (!on_) return;
+        signals_ = std::make_unique<SignalPipe>();
+        signals_->onSignal([this](int) {
+            if (stopRequested) return;
+            stopRequested = true;
+            // The reply on its way ends the exchange instead of sending the next request.
+            if (app_)
+                QObject::disconnect(app_->ZTK90.get(), &ztklink::CommZTK90::RespuestaPLC,
+                                    &app_->dispatch, nullptr);
+        });
+    }
+    bool on() const { return on_; }
+    // The core whose exchanges a stop ends.
+    void watch(brisa::App& app) {
+        if (!on_) return;
+        app_ = &app;
+        QObject::connect(app.ZTK90.get(), &ztklink::CommZTK90::RespuestaPLC, &app.exchange, [&app] {
+            if (stopRequested && app.exchange.running()) app.exchange.end();
+        });
+    }
+    void setTotal(int total) { total_ = total; }
+    void acknowledged() {
+        ++done_;
+        if (on_) printJson({{QStringLiteral("hechos"), done_}, {QStringLiteral("total"), total_}});
+    }
+    // Prints `text` for a person, or the outcome line for a program; exit status 0.
+    int succeed(const QString& text, const QStringList& notCompared = {}) {
+        if (!on_) {
+            if (!text.isEmpty()) print(text + QLatin1Char('\n'));
+            return 0;
+        }
+        QJsonObject o = outcome(QStringLiteral("ok"), text, false);
+        o.insert(QStringLiteral("sinComparar"), QJsonArray::fromStringList(notCompared));
+        printJson(o);
+        return 0;
+    }
+    int failWith(const Failure& f, Outcome kind, const QStringList& differences = {},
+                 const QStringList& notCompared = {}) {
+        if (on_) {
+            QJsonObject o = outcome(kind == Outcome::Refused ? QStringLiteral("rechazado")
+                                                             : QStringLiteral("fallo"),
+                                    f.message, kind == Outcome::LinkFailure);
+            o.insert(QStringLiteral("diferencias"), QJsonArray::fromStringList(differences));
+            o.insert(QStringLiteral("sinComparar"), QJsonArray::fromStringList(notCompared));
+            printJson(o);
+        }
+        return fail(f);
+    }
+
+  private:
+    QJsonObject outcome(const QString& result, const QString& message, bool link) const {
+        return {{QStringLiteral("resultado"), result},
+                {QStringLiteral("mensaje"), message},
+                {QStringLiteral("bloques"), done_},
+                {QStringLiteral("enlace"), link}};
+    }
+    bool on_;
+    int total_ = 0;
+    int done_ = 0;
+    std::unique_ptr<SignalPipe> signals_;
+    brisa::App* app_ = nullptr;
+};
 
 // The node-type options of the command line, checked before anything is loaded.
 std::optional<Failure> readNodeChoices(const QCommandLineParser& p, NodeChoices& c) {
@@ -296,12 +383,14 @@ std::optional<Failure> runExchange(brisa::App& app, const PortChoice& port, Send
                                         &loop, [&](bool running) {
                                             if (!running) loop.quit();
                                         });
+    if (stopRequested) return Failure{1, stoppedText()};
     start();
     const bool began = succeeded || app.exchange.running();
     if (!succeeded && app.exchange.running()) loop.exec();
     QObject::disconnect(finished);
     QObject::disconnect(ended);
     if (succeeded) return std::nullopt;
+    if (stopRequested) return Failure{1, stoppedText()};
     if (!began) return Failure{1, QStringLiteral("No se pudo iniciar el intercambio con el nodo.")};
     return linkFailure(app, port, switchingMode);
 }
@@ -339,25 +428,87 @@ void printLabels(bool json, const Fields& fields, const std::optional<QStringLis
     print(text);
 }
 
+// The node memory field a byte belongs to, as "Programa recuperado" names its labels.
+QString fieldAt(int offset) {
+    namespace O = brisa::readback::Offset;
+    const struct {
+        int first, last;
+        const char* name;
+    } fields[] = {
+        {O::ScanList, O::Header - 1, "Lista de bloques"},
+        {O::Priority1, O::Priority1 + 1, "Prioridad 1"},
+        {O::Priority2, O::Priority2 + 1, "Prioridad 2"},
+        {O::Id485, O::Id485, "Id 485"},
+        {O::Id232, O::Id232, "Id 232"},
+        {O::Baud232, O::Baud232 + 1, "Baudios 232"},
+        {O::Baud485, O::Baud485 + 1, "Baudios 485"},
+        {O::PlcPort, O::PlcPort, "Puerto PLC"},
+        {O::EntryCount, O::EntryCount, "Bloques usados"},
+        {O::Ip, O::Ip + 3, "Dirección IP"},
+        {O::Mask, O::Mask + 3, "Máscara de red"},
+        {O::TcpPort, O::TcpPort + 1, "Puerto Tcp/Ip"},
+    };
+    for (const auto& f : fields)
+        if (offset >= f.first && offset <= f.last) return QString::fromUtf8(f.name);
+    return offset < O::Network ? QStringLiteral("Cabecera") : QStringLiteral("Red");
+}
+
+// One line per differing byte, as the verification prints them, with the field it belongs to:
+// "221: esperado 01, leído 05 (Id 232)".
+QStringList differenceLines(const QList<brisa::readback::ByteDifference>& differences) {
+    QStringList lines = brisa::readback::verificationText(differences).split(u'\n');
+    lines.removeFirst();  // the heading
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        lines[i] += QStringLiteral(" (%1)").arg(fieldAt(differences[i].offset));
+    return lines;
+}
+
+// The blocks of an image that do not land in node memory, which the read-back cannot show.
+QStringList notComparedBlocks(const QList<brisa::compiler::ImageBlock>& image) {
+    QList<int> blocks;
+    for (const brisa::compiler::ImageBlock& b : image)
+        if (brisa::readback::expectedNodeMemory({b}).isEmpty()) blocks << b.block;
+    if (blocks.isEmpty()) return {};
+    std::sort(blocks.begin(), blocks.end());
+    return {QStringLiteral("bloques %1 a %2 (%3 bloques: datos de correo y otros que no quedan en "
+                           "la memoria que el nodo deja leer)")
+                .arg(blocks.first(), 3, 10, QLatin1Char('0'))
+                .arg(blocks.last(), 3, 10, QLatin1Char('0'))
+                .arg(blocks.size())};
+}
+
 int runProgram(const QCommandLineParser& p) {
+    MachineOutput out(p);
     NodeChoices choices;
     LinkChoices link;
-    if (auto f = readNodeChoices(p, choices)) return fail(*f);
-    if (auto f = readLinkChoices(p, link)) return fail(*f);
+    if (auto f = readNodeChoices(p, choices)) return out.failWith(*f, Outcome::Refused);
+    if (auto f = readLinkChoices(p, link)) return out.failWith(*f, Outcome::Refused);
     const bool verify = p.isSet(QStringLiteral("verify"));
     StderrPresenter messages;
     brisa::App app(messages);
-    if (auto f = prepare(app, fileArgument(p), &choices, Skipped::Refuse)) return fail(*f);
+    out.watch(app);
+    if (auto f = prepare(app, fileArgument(p), &choices, Skipped::Refuse))
+        return out.failWith(*f, Outcome::Refused);
     if (verify && !app.verification.available())
-        return fail(usage(QStringLiteral("--verify: este tipo de nodo no permite leer su memoria "
-                                         "(solo el nodo RS-232/485).")));
-    if (auto f = applyLink(app, link)) return fail(*f);
-    if (auto f = compile(app)) return fail(*f);
+        return out.failWith(usage(QStringLiteral("--verify: este tipo de nodo no permite leer su "
+                                                 "memoria (solo el nodo RS-232/485).")),
+                            Outcome::Refused);
+    if (auto f = applyLink(app, link)) return out.failWith(*f, Outcome::Failed);
+    if (auto f = compile(app)) return out.failWith(*f, Outcome::Refused);
 
-    ProgressLine progress(int(
-        brisa::compiler::sendingOrder(app.session.hardVer, app.session.softVer).size()));
-    QObject::connect(&app.programming, &brisa::exchange::Programming::blockSent,
-                     [&](int block) { progress.blockSent(block); });
+    const int blocks =
+        int(brisa::compiler::sendingOrder(app.session.hardVer, app.session.softVer).size());
+    constexpr int ImageBlocks = brisa::readback::LastImageBlock - brisa::readback::FirstImageBlock + 1;
+    out.setTotal(blocks + (verify ? ImageBlocks : 0));
+    ProgressLine progress(out.on() ? 0 : blocks);
+    // A block sent means the one before it was acknowledged; the completion, the last one.
+    int sent = 0;
+    QObject::connect(&app.programming, &brisa::exchange::Programming::blockSent, [&](int block) {
+        if (sent++ > 0) out.acknowledged();
+        progress.blockSent(block);
+    });
+    QObject::connect(&app.programming, &brisa::exchange::Programming::completed,
+                     [&] { out.acknowledged(); });
     std::optional<QString> refused;
     QObject::connect(&app.programming, &brisa::exchange::Programming::refused,
                      [&](const QString& reason) { refused = reason; });
@@ -365,22 +516,76 @@ int runProgram(const QCommandLineParser& p) {
         runExchange(app, link.port, &app.programming, &brisa::exchange::Programming::completed,
                     [&] { app.form.cmdProgramar.press(); });
     progress.end();
-    if (refused) return fail(Failure{1, *refused});
-    if (failure) return fail(*failure);
-    print(app.form.lbProgramado.caption() + QLatin1Char('\n'));
-    if (!verify) return 0;
+    if (refused) return out.failWith(Failure{1, *refused}, Outcome::Refused);
+    if (failure) return out.failWith(*failure, Outcome::LinkFailure);
+    const QString programmed = app.form.lbProgramado.caption();
+    if (!verify) return out.succeed(programmed);
+    if (!out.on()) print(programmed + QLatin1Char('\n'));
 
+    double stored = 0;
+    QObject::connect(&app.form.PgBar1, &brisa::form::Control::changed, [&] {
+        if (app.form.PgBar1.value() > stored) out.acknowledged();
+        stored = app.form.PgBar1.value();
+    });
     QList<brisa::readback::ByteDifference> differences;
     QObject::connect(&app.verification, &brisa::readback::Verification::verified,
                      [&](const QList<brisa::readback::ByteDifference>& d) { differences = d; });
     if (auto f = runExchange(app, link.port, &app.verification,
                              &brisa::readback::Verification::verified,
                              [&] { app.form.cmdVerificar.press(); }))
-        return fail(*f);
+        return out.failWith(*f, Outcome::LinkFailure);
     if (!differences.isEmpty())
-        return fail(Failure{1, brisa::readback::verificationText(differences)});
-    print(brisa::readback::verificationText(differences) + QLatin1Char('\n'));
-    return 0;
+        return out.failWith(Failure{1, brisa::readback::verificationText(differences)},
+                            Outcome::Failed, differenceLines(differences));
+    return out.succeed(brisa::readback::verificationText(differences));
+}
+
+// "Auditar": reads the node's memory back and compares it with what the file would program,
+// without sending anything. The read-back takes the node memory only: blocks that land
+// elsewhere (the e-mail data of an Ethernet node) are named as not compared.
+int runAudit(const QCommandLineParser& p) {
+    MachineOutput out(p);
+    NodeChoices choices;
+    if (auto f = readNodeChoices(p, choices)) return out.failWith(*f, Outcome::Refused);
+    QList<brisa::compiler::ImageBlock> image;
+    {
+        // Only the image is kept: the reading runs on a core of its own, which reads the
+        // memory of any node type.
+        StderrPresenter messages;  // skipped values named as `program` names them
+        brisa::App loaded(messages);
+        if (auto f = readyToSend(loaded, fileArgument(p), choices))
+            return out.failWith(*f, Outcome::Refused);
+        image = brisa::compiler::buildImage(loaded.session.hardVer, loaded.session.softVer,
+                                            brisa::exchange::imageSnapshot(loaded.form));
+    }
+    LinkedApp linked;
+    if (auto f = readLinkChoices(p, linked.link)) return out.failWith(*f, Outcome::Refused);
+    startHeadless(linked.app);
+    if (auto f = applyLink(linked.app, linked.link)) return out.failWith(*f, Outcome::Failed);
+    brisa::App& app = linked.app;
+    out.watch(app);
+    out.setTotal(brisa::readback::LastImageBlock - brisa::readback::FirstImageBlock + 1);
+    QObject::connect(&app.readBack.reader(), &brisa::readback::ImageReader::blockStored,
+                     [&] { out.acknowledged(); });
+    if (auto f = runExchange(app, linked.link.port, &app.readBack,
+                             &brisa::readback::DwPrgHandlers::completed,
+                             [&] { app.form.nmRecupProg.choose(); }))
+        return out.failWith(*f, Outcome::LinkFailure);
+    brisa::readback::NodeImage read{};
+    std::copy_n(app.readBack.buffer().begin(), read.size(), read.begin());
+    const auto differences = brisa::readback::compareNodeImage(image, read);
+    const QStringList notCompared = notComparedBlocks(image);
+    if (!out.on())
+        for (const QString& line : notCompared) printError(QStringLiteral("No comparado: ") + line);
+    if (!differences.isEmpty())
+        return out.failWith(Failure{1, QStringLiteral("El nodo no tiene lo que dice el archivo (%1):\n")
+                                               .arg(differences.size() == 1
+                                                        ? QStringLiteral("1 byte difiere")
+                                                        : QStringLiteral("%1 bytes difieren")
+                                                              .arg(differences.size())) +
+                                           differenceLines(differences).join(u'\n')},
+                            Outcome::Failed, differenceLines(differences), notCompared);
+    return out.succeed(QStringLiteral("El nodo tiene lo que dice el archivo"), notCompared);
 }
 
 std::optional<Failure> saveWindowAsProgram(brisa::App& app, const QString& path);
@@ -421,13 +626,27 @@ std::optional<Failure> saveWindowAsProgram(brisa::App& app, const QString& path)
 }
 
 int runQuery(const QCommandLineParser& p) {
+    MachineOutput out(p);
     LinkedApp linked;
-    if (auto f = connectLink(p, linked)) return fail(*f);
+    if (auto f = connectLink(p, linked))
+        return out.failWith(*f, f->exitCode == 2 ? Outcome::Refused : Outcome::Failed);
     brisa::App& app = linked.app;
+    out.watch(app);
+    out.setTotal(2);  // blocks 0 and 1
+    QObject::connect(&app.dispatch, &brisa::exchange::Dispatch::queryCompleted, [&] {
+        out.acknowledged();
+        out.acknowledged();
+    });
     if (auto f = runExchange(app, linked.link.port, &app.dispatch,
                              &brisa::exchange::Dispatch::queryCompleted,
                              [&] { app.form.cmdQuery.press(); }))
-        return fail(*f);
+        return out.failWith(*f, Outcome::LinkFailure);
+    if (out.on()) {
+        QStringList labels;
+        for (const auto& field : app.form.nodeInfoFields())
+            labels << field.caption + QStringLiteral(": ") + field.label->caption();
+        return out.succeed(labels.join(QStringLiteral("; ")));
+    }
     printLabels(p.isSet(QStringLiteral("json")), app.form.nodeInfoFields(), std::nullopt);
     return 0;
 }
@@ -500,14 +719,21 @@ const QList<Subcommand>& subcommands() {
         {QStringLiteral("program"),
          QStringLiteral("program ARCHIVO.nod --port DISPOSITIVO|COMn|n [--baud N] [--plc-port A|B] [--trace F]\n"
                         "          [--node 232|eth] [--sw X.XX] [--memh] [--tcp-port N] [--verify]"),
-         NodeOptions | LinkOptions | VerifyOption, runProgram},
+         NodeOptions | LinkOptions | VerifyOption | ProgressOption, runProgram},
+        {QStringLiteral("audit"),
+         QStringLiteral("audit ARCHIVO.nod --port DISPOSITIVO|COMn|n [--baud N] [--plc-port A|B] [--trace F]\n"
+                        "          [--node 232|eth] [--sw X.XX] [--memh] [--tcp-port N]"),
+         NodeOptions | LinkOptions | ProgressOption, runAudit},
         {QStringLiteral("readback"),
          QStringLiteral("readback --port DISPOSITIVO|COMn|n [--baud N] [--plc-port A|B] [--trace F] [--json]\n"
                         "          [--save ARCHIVO.nd] [--nod ARCHIVO.nod]"),
          LinkOptions | JsonOption | SaveOption | NodOption, runReadBack, false},
         {QStringLiteral("query"),
          QStringLiteral("query --port DISPOSITIVO|COMn|n [--baud N] [--plc-port A|B] [--trace F] [--json]"),
-         LinkOptions | JsonOption, runQuery, false},
+         LinkOptions | JsonOption | ProgressOption, runQuery, false},
+        {QStringLiteral("fleet"),
+         QStringLiteral("fleet PLAN.csv [--jobs N] [--retries K] [--report ARCHIVO.json|ARCHIVO.csv] [--check]"),
+         FleetOptions, fleet::runFleet, true, QStringLiteral("Falta el plan (.csv).")},
         {QStringLiteral("mode"),
          QStringLiteral("mode inspect|normal --port DISPOSITIVO|COMn|n [--baud N] [--plc-port A|B] [--trace F]"),
          LinkOptions, runMode, true, QStringLiteral("Falta el modo: inspect o normal.")},
@@ -545,13 +771,30 @@ QString usageText() {
         "  --nod F.nod    readback: descompilar lo leído y guardarlo como archivo de programa;\n"
         "                 inspect: la lista capturada pasada a programa, guardada así\n"
         "  --seconds N    inspect: cuántos segundos escuchar (1 a 3600)\n"
+        "  --progress     program, audit, query: en la salida, una línea JSON por bloque\n"
+        "                 confirmado por el nodo y una última con el resultado\n"
+        "\naudit: lee la memoria del nodo y la compara con lo que programaría el archivo,\n"
+        "sin enviar nada; nombra cada byte que difiere y su campo.\n"
+        "\nfleet: programa, verifica, audita o consulta muchos nodos según un plan CSV\n"
+        "(una fila por nodo; separado por \",\" o \";\"; UTF-8 o Windows-1252) con las\n"
+        "columnas name, port, file, node, sw, action (o nombre, puerto, archivo, nodo,\n"
+        "version, accion); action: program, verify, audit o query; file relativo al plan.\n"
+        "Antes de tocar ningún nodo se revisa cada fila; un plan con filas malas no empieza.\n"
+        "  --jobs N       cuántos nodos a la vez (uno por puerto distinto si no se indica);\n"
+        "                 nunca dos a la vez en un mismo puerto\n"
+        "  --retries K    repetir hasta K veces un nodo cuyo enlace falló (no un rechazo)\n"
+        "  --report F     escribir el resultado de cada nodo en F (.json o .csv)\n"
+        "  --check        solo revisar el plan\n"
+        "  Ctrl+C deja de empezar nodos, deja terminar los que están en curso (un segundo\n"
+        "  Ctrl+C los detiene) y escribe el informe igualmente.\n"
         "\nports: cada puerto serie con su fabricante, producto, número de serie, VID:PID,\n"
         "nombre estable (/dev/serial/by-id/...) y el COMn de Brisa.ini que lo usa.\n"
         "diagnostico: comprueba el puerto (COM1 si no se indica): que exista, el permiso\n"
         "(grupo dialout), otro programa que lo tenga abierto, brltty, ModemManager, el\n"
         "temporizador de latencia FTDI y la baja latencia; dice qué falla y cómo\n"
         "arreglarlo, sin cambiar nada. Sale con 1 si alguna comprobación falla.\n"
-        "\nSalida: 0 bien, 1 falla (mensaje en stderr), 2 uso incorrecto.\n");
+        "\nSalida: 0 bien, 1 falla (mensaje en stderr; fleet: algún nodo falló o difiere),\n"
+        "2 uso incorrecto (fleet: plan con errores).\n");
     return text;
 }
 

@@ -17,6 +17,8 @@ enum OptionGroup {
     NodOption = 32,     // --nod
     SecondsOption = 64, // --seconds
     PortOnlyOption = 128,  // --port alone
+    ProgressOption = 256,  // --progress
+    FleetOptions = 512,    // --jobs, --retries, --report, --check
 };
 
 struct Subcommand {

@@ -115,4 +115,12 @@ std::optional<Failure> checkBeforeSending(brisa::App& app) {
     return Failure{1, QStringLiteral("No se envía al nodo:\n") + faults.join(u'\n')};
 }
 
+std::optional<Failure> readyToSend(brisa::App& app, const QString& path, const NodeChoices& c) {
+    startHeadless(app);
+    if (auto f = loadProgram(app, path, Skipped::Refuse, c.ethernet || c.softVer)) return f;
+    if (auto f = applyNodeChoices(app, c)) return f;
+    if (auto f = compile(app)) return f;
+    return checkBeforeSending(app);
+}
+
 }  // namespace brisacli

@@ -63,4 +63,8 @@ std::optional<Failure> compile(brisa::App& app);
 // that prints or sends the image.
 std::optional<Failure> checkBeforeSending(brisa::App& app);
 
+// Loads a program file for sending, as `program` and `image` do: the file whole, the node
+// choices made, compiled and checked as before the first frame. Sets the core up first.
+std::optional<Failure> readyToSend(brisa::App& app, const QString& path, const NodeChoices& c);
+
 }  // namespace brisacli

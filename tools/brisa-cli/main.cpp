@@ -29,6 +29,10 @@ QList<QCommandLineOption> optionsOf(int groups) {
     if (groups & NodOption) options << value("nod", "ARCHIVO");
     if (groups & VerifyOption) options << QCommandLineOption(QStringLiteral("verify"));
     if (groups & SecondsOption) options << value("seconds", "N");
+    if (groups & ProgressOption) options << QCommandLineOption(QStringLiteral("progress"));
+    if (groups & FleetOptions)
+        options << value("jobs", "N") << value("retries", "K") << value("report", "ARCHIVO")
+                << QCommandLineOption(QStringLiteral("check"));
     return options;
 }
 

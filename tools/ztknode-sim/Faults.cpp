@@ -5,7 +5,7 @@ namespace nodesim {
 ReplyFaults FaultPlan::next() {
     ++replies_;
     ReplyFaults f;
-    if (hits(options_.drop, replies_))
+    if (hits(options_.drop, replies_) || (options_.dropOnce > 0 && replies_ == std::uint64_t(options_.dropOnce)))
         f.fault = Fault::Drop;
     else if (hits(options_.partial, replies_))
         f.fault = Fault::Partial;

@@ -12,6 +12,7 @@ namespace nodesim {
 // replies, so that the Nth reply of the run is hit whichever options are given.
 struct FaultOptions {
     int drop = 0;     // no reply at all
+    int dropOnce = 0; // no reply to the Nth request of the run only (a node that fails once)
     int corrupt = 0;  // reply with a wrong checksum
     int partial = 0;  // only the first PartialBytes of the reply
     // Line noise: 1 to 19 bytes of garbage, then, once the host has read them, a silence of

@@ -53,6 +53,10 @@ ParsedOptions parseOptions(const QStringList& arguments) {
     const QCommandLineOption drop(QStringLiteral("drop"),
                                   QStringLiteral("Dejar sin respuesta una de cada N peticiones."),
                                   QStringLiteral("N"));
+    const QCommandLineOption dropOnce(QStringLiteral("drop-once"),
+                                      QStringLiteral("Dejar sin respuesta solo la petición N de toda la "
+                                                     "ejecución."),
+                                      QStringLiteral("N"));
     const QCommandLineOption corrupt(QStringLiteral("corrupt"),
                                      QStringLiteral("Responder una de cada N peticiones con un checksum "
                                                     "erróneo."),
@@ -93,7 +97,7 @@ ParsedOptions parseOptions(const QStringList& arguments) {
                        "escritura que lo cubra, como haría una celda defectuosa; puede darse más de "
                        "una vez."),
         QStringLiteral("POSICIÓN"));
-    parser.addOptions({help, link, model, sw, framing, baud, pace, log, drop, corrupt, partial,
+    parser.addOptions({help, link, model, sw, framing, baud, pace, log, drop, dropOnce, corrupt, partial,
                        garbageBefore, garbageAfter, twice, late, lateMs, delay, flip});
 
     if (!parser.parse(arguments)) return UsageError{toolcli::refusalText(parser)};
@@ -136,6 +140,7 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         const QCommandLineOption& option;
         int& value;
     } everyNth[] = {{drop, o.faults.drop},
+                    {dropOnce, o.faults.dropOnce},
                     {corrupt, o.faults.corrupt},
                     {partial, o.faults.partial},
                     {garbageBefore, o.faults.garbageBefore},
