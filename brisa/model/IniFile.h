@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -59,9 +60,14 @@ class IniFile {
     static QByteArray encode(const QString& text);
 
   private:
+    // A line knows what it is from the start: a file is looked up hundreds of times, key by
+    // key, when it is loaded.
     struct Line {
+        Line(QByteArray raw, QString text);
         QByteArray raw;  // as read, without its line end; empty for a changed or new line
         QString text;
+        enum class Kind { Section, Key, Other } kind;
+        QString name;  // a section's or a key's, trimmed
     };
     int findSection(const QString& section) const;  // line of "[section]", or -1
     // Line of the key inside the section starting at `sectionLine` (-1: before any section).
@@ -72,6 +78,11 @@ class IniFile {
 
     QVector<Line> lines_;
     QString refusedKey_;  // the first key whose value setValue refused
+    // For `value`: the line of every key of every section's first occurrence, by their names
+    // case-folded; built at the first look-up after a change.
+    void buildIndex() const;
+    mutable QHash<QString, QHash<QString, int>> index_;
+    mutable bool indexed_ = false;
 };
 
 }  // namespace brisa
