@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <functional>
+
+#include "IniFile.h"
 
 #include "CommZTK90.h"
 #include "MainFormHandlers.h"
@@ -41,6 +44,18 @@ class NodeType : public QObject {
     void removeHighMemoryRequested();
 
   private:
+    // The description of the node from "Hardware.dsc", or empty. Every change of node or
+    // version asks, and a load of a program file changes both: the file is read once and
+    // again only when it changes on disk.
+    QString description(const QString& key);
+
+    struct Descriptions {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        IniFile file;
+    };
+    Descriptions descriptions_;
     form::MainForm& form_;
     Session& session_;
     ztklink::CommZTK90& link_;
