@@ -7,10 +7,10 @@
 //    (high ones only where the node has high memory); the block program keeps its rules
 //    (BlockLists.h), the free list stays in ascending order;
 //  - every numeric field ends inside its range and every list selection inside its list;
-// and nothing outside the buffer is read (AddressSanitizer).
+// and nothing outside the buffer is read (AddressSanitizer). The core is built once and reset
+// after every input (FuzzApp::reset).
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 
 #include "AnalizaRx.h"
@@ -23,7 +23,7 @@ namespace {
 
 using namespace brisa::readback;
 
-QTemporaryDir* folder = nullptr;
+fuzz::FuzzApp* core = nullptr;
 
 void broken(const QString& what) { fuzz::broken("read-back image", what); }
 
@@ -77,15 +77,17 @@ void checkWindow(const ConfNodo& conf, const brisa::form::MainForm& form) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
-    folder = new QTemporaryDir;
+    core = new fuzz::FuzzApp;
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+void check(const std::uint8_t* data, std::size_t size) {
     ReadBackBuffer buffer{};
     std::copy_n(data, std::min<std::size_t>(size, ReadBackSize), buffer.begin());
 
-    fuzz::FuzzApp f;
+    fuzz::FuzzApp& f = *core;
     brisa::App& app = *f.app;
 
     // Any buffer, decoded and taken back into the window.
@@ -106,12 +108,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // "Salvar": exactly the buffer's 301 bytes.
     if (size > ReadBackSize && data[ReadBackSize] % 8 == 0) {
-        const QString path = folder->filePath(QStringLiteral("nodo.nd"));
+        const QString path = f.folder.filePath(QStringLiteral("nodo.nd"));
         if (!app.readBack.saveTo(path)) broken(QStringLiteral("the buffer could not be saved"));
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly) ||
             file.readAll() != QByteArray(reinterpret_cast<const char*>(held.data()), ReadBackSize))
             broken(QStringLiteral("the .nd file is not the buffer"));
     }
+}
+
+}  // namespace
+
+// The core goes back to its start-up state after every input, so that the next input finds
+// it as the first one did, and so that what an input built is freed within its own run (else
+// libFuzzer takes the growth for a leak and runs the input again to look for one).
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    check(data, size);
+    core->reset("read-back image");
     return 0;
 }
