@@ -10,7 +10,7 @@
 //    any message (texts as the code page holds them);
 //  - compiling and building every block of the image from it never fails.
 // The input is the file itself; its length being odd picks the Ethernet node type. The core
-// is built once and reset after every input (FuzzApp::reset); files stay in memory (reading
+// is built once and reset after every input that changed it (FuzzApp::reset); files stay in memory (reading
 // one from disk is IniFile::load, which the ini_file target and the unit tests cover).
 #include <QCoreApplication>
 #include <algorithm>
@@ -113,7 +113,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 namespace {
 
-void check(const std::uint8_t* data, std::size_t size) {
+// Whether the input changed the core (a refused file leaves it as it was, and that is checked).
+bool check(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzApp& f = *core;
     brisa::App& app = *f.app;
     brisa::form::MainForm& form = app.form;
@@ -130,7 +131,8 @@ void check(const std::uint8_t* data, std::size_t size) {
             broken(QStringLiteral("a refused file changed the record"));
         if (f.messages.shown.isEmpty())
             broken(QStringLiteral("a file was refused without a message"));
-        return;
+        f.messages.shown.clear();
+        return size % 2 != 0;
     }
     if (const QString bad = fuzz::windowOutOfRange(form); !bad.isEmpty())
         broken(QStringLiteral("after a load the window shows ") + bad);
@@ -171,15 +173,16 @@ void check(const std::uint8_t* data, std::size_t size) {
     const auto image = brisa::compiler::buildImage(app.session.hardVer, app.session.softVer,
                                                    brisa::exchange::imageSnapshot(form));
     if (image.isEmpty()) broken(QStringLiteral("no block to send"));
+    return true;
 }
 
 }  // namespace
 
-// The core goes back to its start-up state after every input, so that the next input finds
-// it as the first one did, and so that what an input built is freed within its own run (else
-// libFuzzer takes the growth for a leak and runs the input again to look for one).
+// The core goes back to its start-up state after every input that changed it, so that the
+// next input finds it as the first one did, and so that what an input built is freed within
+// its own run (else libFuzzer takes the growth for a leak and runs the input again to look
+// for one).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    check(data, size);
-    core->reset("program file");
+    if (check(data, size)) core->reset("program file");
     return 0;
 }
