@@ -10,8 +10,9 @@
 //    any message (texts as the code page holds them);
 //  - compiling and building every block of the image from it never fails.
 // The input is the file itself; its length being odd picks the Ethernet node type. The core
-// is built once and reset after every input that changed it (FuzzApp::reset); files stay in memory (reading
-// one from disk is IniFile::load, which the ini_file target and the unit tests cover).
+// is built once and reset after every input that changed it (FuzzApp::reset); files stay in
+// memory (reading one from disk is IniFile::load, which the ini_file target and the unit
+// tests cover).
 #include <QCoreApplication>
 #include <algorithm>
 
