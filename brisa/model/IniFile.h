@@ -28,7 +28,7 @@ class IniFile {
     static IniFile fromBytes(const QByteArray& bytes);
 
     // The largest file `load` takes. The files the program writes hold a few kilobytes; a
-    // bigger one is no configuration file, and every key looked up scans the whole file.
+    // bigger one is no configuration file, and a change (setValue) searches it line by line.
     static constexpr qint64 MaxFileSize = 1024 * 1024;
 
     // Reads `path`. A missing file gives an empty one; a file that exists but cannot be read,
