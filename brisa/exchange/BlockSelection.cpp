@@ -63,7 +63,7 @@ BlockSelection::BlockSelection(MainForm& form, Session& session, DecimalSeparato
 QString BlockSelection::blockText(int block) {
     // Only a damaged file can bring a negative number; it is shown as it is.
     if (block < 0) return QString::number(block);
-    return QStringLiteral("%1").arg(block, 3, 10, QLatin1Char('0'));
+    return blockEntryText(block);
 }
 
 QString BlockSelection::blockDescription(int n) {

@@ -7,8 +7,11 @@
 //    (high ones only where the node has high memory); the block program keeps its rules
 //    (BlockLists.h), the free list stays in ascending order;
 //  - every numeric field ends inside its range and every list selection inside its list;
-// and nothing outside the buffer is read (AddressSanitizer). The core is built once and reset
-// after every input (FuzzApp::reset).
+// and nothing outside the buffer is read (AddressSanitizer). An input of even length is a
+// whole buffer decoded and taken back directly; one of odd length is a node's memory image
+// handed over as a reading does, decoded and taken back through the read-back window's own
+// path (and saved, "Salvar", when its byte after the buffer is a multiple of 8). The core is
+// built once and reset after every input (FuzzApp::reset).
 #include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
@@ -27,15 +30,25 @@ fuzz::FuzzApp* core = nullptr;
 
 void broken(const QString& what) { fuzz::broken("read-back image", what); }
 
+// The decimal text of every byte value.
+const QStringList& byteTexts() {
+    static const QStringList texts = [] {
+        QStringList t;
+        for (int v = 0; v < 256; ++v) t << QString::number(v);
+        return t;
+    }();
+    return texts;
+}
+
 void checkTexts(const ReadBackBuffer& b, const DwPrgTexts& t) {
+    const QStringList& number = byteTexts();
     if (t.lstPrg.size() != ReadBackSize) broken(QStringLiteral("lstPrg does not show every byte"));
     for (int i = 0; i < ReadBackSize; ++i)
-        if (t.lstPrg[i] != QString::number(b[i]))
-            broken(QStringLiteral("lstPrg shows another byte"));
+        if (t.lstPrg[i] != number[b[i]]) broken(QStringLiteral("lstPrg shows another byte"));
     const int entries = std::min<int>(b[Offset::EntryCount], MaxScanEntries);
     if (t.lstBloques.size() != entries) broken(QStringLiteral("lstBloques has another count"));
     for (int i = 0; i < entries; ++i)
-        if (t.lstBloques[i] != QString::number(b[Offset::ScanList + i]))
+        if (t.lstBloques[i] != number[b[Offset::ScanList + i]])
             broken(QStringLiteral("lstBloques shows another entry"));
 }
 
@@ -91,10 +104,13 @@ void check(const std::uint8_t* data, std::size_t size) {
     brisa::App& app = *f.app;
 
     // Any buffer, decoded and taken back into the window.
-    ConfNodo conf;
-    checkTexts(buffer, analizaRx(buffer, conf));
-    descompilar(conf, app.form, app.session, app.blocks, {});
-    checkWindow(conf, app.form);
+    if (size % 2 == 0) {
+        ConfNodo conf;
+        checkTexts(buffer, analizaRx(buffer, conf));
+        descompilar(conf, app.form, app.session, app.blocks, {});
+        checkWindow(conf, app.form);
+        return;
+    }
 
     // A node's memory image the way a reading hands it over, then "Descompilar" as pressed.
     NodeImage image{};
