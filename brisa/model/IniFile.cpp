@@ -188,14 +188,14 @@ int IniFile::findKey(int sectionLine, const QString& key) const {
 
 void IniFile::buildIndex() const {
     index_.clear();
-    QHash<QString, int>* keys = nullptr;  // of the section being read, when its first occurrence
+    QHash<Caseless, int>* keys = nullptr;  // of the section being read, when its first occurrence
     for (int i = 0; i < lines_.size(); ++i) {
         const Line& l = lines_[i];
         if (l.kind == Line::Kind::Section) {
-            const QString name = l.name.toCaseFolded();
+            const Caseless name{l.name};
             keys = index_.contains(name) ? nullptr : &index_[name];
         } else if (l.kind == Line::Kind::Key && keys) {
-            const QString name = l.name.toCaseFolded();
+            const Caseless name{l.name};
             if (!keys->contains(name)) keys->insert(name, i);  // the first occurrence counts
         }
     }
@@ -204,9 +204,9 @@ void IniFile::buildIndex() const {
 
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
     if (!indexed_) buildIndex();
-    const auto s = index_.constFind(section.toCaseFolded());
+    const auto s = index_.constFind(Caseless{section});
     if (s == index_.cend()) return std::nullopt;
-    const auto k = s->constFind(key.toCaseFolded());
+    const auto k = s->constFind(Caseless{key});
     if (k == s->cend()) return std::nullopt;
     const QString& line = lines_[*k].text;
     return line.mid(line.indexOf(u'=') + 1);

@@ -78,10 +78,23 @@ class IniFile {
 
     QVector<Line> lines_;
     QString refusedKey_;  // the first key whose value setValue refused
-    // For `value`: the line of every key of every section's first occurrence, by their names
-    // case-folded; built at the first look-up after a change.
+    // A name that equals and hashes without regard to letter case, without a folded copy.
+    struct Caseless {
+        QString name;
+        bool operator==(const Caseless& o) const {
+            return name.compare(o.name, Qt::CaseInsensitive) == 0;
+        }
+        // Surrogates stay out: the comparison folds the whole character they make.
+        friend size_t qHash(const Caseless& k, size_t seed = 0) noexcept {
+            for (const QChar c : k.name)
+                if (!c.isSurrogate()) seed = qHashMulti(seed, c.toCaseFolded().unicode());
+            return seed;
+        }
+    };
+    // For `value`: the line of every key of every section's first occurrence, by their names;
+    // built at the first look-up after a change.
     void buildIndex() const;
-    mutable QHash<QString, QHash<QString, int>> index_;
+    mutable QHash<Caseless, QHash<Caseless, int>> index_;
     mutable bool indexed_ = false;
 };
 
