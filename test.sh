@@ -46,8 +46,8 @@ if [ "${1:-}" = "--sanitize" ]; then
     BRISA_TEST_JOBS=$(brisa_jobs 1 400)
     export BRISA_TEST_JOBS
     stage "tests build-asan/" bash -c 'cd build-asan && ctest --output-on-failure -j "$BRISA_TEST_JOBS" "$@"' _ "$@"
-    # Each fuzz target prints its executions, coverage and crashes; one at a time, so that each
-    # has a core to itself.
+    # Each fuzz target prints its executions, their rate, coverage and crashes; one at a time,
+    # so that each has a core to itself.
     stage "fuzz targets build-fuzz/" bash -c 'cd build-fuzz && ctest -L fuzz --output-on-failure --verbose'
 else
     stage "install" brisa_install_deps

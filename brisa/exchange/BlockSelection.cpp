@@ -63,7 +63,7 @@ BlockSelection::BlockSelection(MainForm& form, Session& session, DecimalSeparato
 QString BlockSelection::blockText(int block) {
     // Only a damaged file can bring a negative number; it is shown as it is.
     if (block < 0) return QString::number(block);
-    return QStringLiteral("%1").arg(block, 3, 10, QLatin1Char('0'));
+    return blockEntryText(block);
 }
 
 QString BlockSelection::blockDescription(int n) {
@@ -155,12 +155,27 @@ void BlockSelection::ReturnBlockToFree(int block) {
     insertFree(blockText(block));
 }
 
-void BlockSelection::insertFree(const QString& text) {
-    ListBox& freeList = form_.lstBlockFree;
-    const double v = value(text);
+namespace {
+
+// Where a block of value `v` goes into the free list whose entries have `values`: after every
+// entry up to its value.
+int freePosition(const QList<double>& values, double v) {
     int at = 0;
-    while (at < freeList.count() && value(freeList.item(at)) <= v) ++at;
-    freeList.insertItem(at, text);
+    while (at < values.size() && values[at] <= v) ++at;
+    return at;
+}
+
+}  // namespace
+
+QList<double> BlockSelection::freeValues() const {
+    QList<double> values;
+    for (const QString& entry : form_.lstBlockFree.items()) values << value(entry);
+    return values;
+}
+
+void BlockSelection::insertFree(const QString& text) {
+    const double v = value(text);
+    form_.lstBlockFree.insertItem(freePosition(freeValues(), v), text);
 }
 
 void BlockSelection::mnMemH_Click() {
@@ -180,8 +195,17 @@ void BlockSelection::AddMemH() {
         for (const QString& entry : list->items()) placed.insert(compiler::textInt(entry));
     for (const TextBox& priority : form_.txtPri)
         if (!compiler::isBlank(priority.text())) placed.insert(compiler::textInt(priority.text()));
-    for (int b = FirstHighBlock; b <= LastHighBlock; ++b)
-        if (!placed.contains(b)) insertFree(QString::number(b));
+    // The free list's values are read once: reading them for each of the 64 blocks made
+    // taking high memory in (a load, "Descompilar") the slowest step of either.
+    QList<double> values = freeValues();
+    for (int b = FirstHighBlock; b <= LastHighBlock; ++b) {
+        if (placed.contains(b)) continue;
+        const QString text = QString::number(b);
+        const double v = value(text);
+        const int at = freePosition(values, v);
+        form_.lstBlockFree.insertItem(at, text);
+        values.insert(at, v);
+    }
 }
 
 void BlockSelection::RemoveMemH() {

@@ -84,6 +84,8 @@ class BlockSelection : public QObject {
     void clearPriority(int field);
     // Inserts before the first free entry with a greater value, so the list stays ascending.
     void insertFree(const QString& text);
+    // The values of the free list's entries, in its order.
+    QList<double> freeValues() const;
     void showUsedCount();
     // The selection changed after a compile: the compiled scan list no longer matches it.
     void clearCompiled();

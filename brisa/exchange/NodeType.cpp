@@ -89,22 +89,26 @@ void NodeType::AdaptaAlNodo() {
                                     ? QStringLiteral("Sólo en nodos Ethernet ModBus con software 1.11 a 1.20")
                                     : QStringLiteral("Requiere software 1.11 a 1.20"));
     const QString decimal = decimalSymbol();
-    QString description = this->description(descriptionKey(hw, sw, decimal));
+    QString text = description(descriptionKey(hw, sw, decimal));
     // The file is written with points; a system with a decimal comma finds its keys there.
-    if (description.isEmpty() && decimal != QLatin1String("."))
-        description = this->description(descriptionKey(hw, sw, QStringLiteral(".")));
-    form_.lbAboutVer.setCaption(name + QStringLiteral("\r\n") + description);
+    if (text.isEmpty() && decimal != QLatin1String("."))
+        text = description(descriptionKey(hw, sw, QStringLiteral(".")));
+    form_.lbAboutVer.setCaption(name + QStringLiteral("\r\n") + text);
 }
 
 QString NodeType::description(const QString& key) {
     const QString path = session_.dataFolderPath() + QStringLiteral("Hardware.dsc");
     const QFileInfo info(path);
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
     const qint64 size = info.exists() ? info.size() : -1;
-    const QDateTime modified = info.lastModified();
-    if (path != hardware_.path || size != hardware_.size || modified != hardware_.modified)
-        hardware_ = {path, size, modified, IniFile::load(path)};
-    if (!hardware_.file) return QString();
-    return hardware_.file->value(QStringLiteral("Des"), key, QString());
+    if (path != descriptions_.path || modified != descriptions_.modified ||
+        size != descriptions_.size) {
+        auto file = IniFile::load(path);
+        // A file that cannot be read describes nothing, as a missing one, and is tried again
+        // next time.
+        descriptions_ = {file ? path : QString(), modified, size, file.value_or(IniFile())};
+    }
+    return descriptions_.file.value(QStringLiteral("Des"), key, QString());
 }
 
 QString NodeType::systemDecimalSymbol() { return SettingsStore::regionalSettings().decimalSymbol; }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QObject>
 #include <QDateTime>
+#include <QObject>
 #include <QString>
-#include <optional>
 #include <functional>
 
-#include "CommZTK90.h"
 #include "IniFile.h"
+
+#include "CommZTK90.h"
 #include "MainFormHandlers.h"
 #include "Session.h"
 #include "form/MainForm.h"
@@ -44,20 +44,21 @@ class NodeType : public QObject {
     void removeHighMemoryRequested();
 
   private:
-    // The description of a node type from "Hardware.dsc", section "Des".
+    // The description of the node from "Hardware.dsc", or empty. Every change of node or
+    // version asks, and a load of a program file changes both: the file is read once and
+    // again only when it changes on disk.
     QString description(const QString& key);
 
+    struct Descriptions {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        IniFile file;
+    };
+    Descriptions descriptions_;
     form::MainForm& form_;
     Session& session_;
     ztklink::CommZTK90& link_;
-    // "Hardware.dsc" as last read: every change of node type or version looks it up, and the
-    // file changes only when the program is installed again (its size and time tell).
-    struct HardwareFile {
-        QString path;
-        qint64 size = -1;
-        QDateTime modified;
-        std::optional<IniFile> file;
-    } hardware_;
 };
 
 }  // namespace brisa::exchange

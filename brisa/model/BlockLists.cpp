@@ -46,7 +46,18 @@ std::optional<int> blockNumber(const QString& entry) {
     return int(*n);
 }
 
-QString blockEntryText(int block) { return QStringLiteral("%1").arg(block, 3, 10, QLatin1Char('0')); }
+QString blockEntryText(int block) {
+    // The lists are refilled with these texts on every reset, load and "Descompilar": the 256
+    // blocks are written once and shared.
+    static const QStringList blocks = [] {
+        QStringList texts;
+        for (int b = 0; b < 256; ++b)  // every block a node has
+            texts << QStringLiteral("%1").arg(b, 3, 10, QLatin1Char('0'));
+        return texts;
+    }();
+    if (block >= 0 && block < blocks.size()) return blocks[block];
+    return QStringLiteral("%1").arg(block, 3, 10, QLatin1Char('0'));
+}
 
 BlockListCheck checkBlockLists(const BlockLists& in, bool highMemoryAllowed) {
     BlockListCheck r;

@@ -86,7 +86,9 @@ class Reader {
     QString badKey;
     bool failed() const { return !badKey.isEmpty(); }
 
-    QStringList skipped;  // keys of entry fields whose number is outside the field's range
+    // Keys of entry fields whose number is outside the field's range, or whose text has
+    // characters the field refuses.
+    QStringList skipped;
 
     void read(const ConfigField& field, NodeConfig& c) {
         if (failed() || field.readApart) return;
@@ -137,6 +139,17 @@ class Reader {
                 return;
             }
             case ConfigField::Kind::Text:
+                // A text with characters its field refuses (the node's password travels in a
+                // mail subject: letters and digits only) is skipped as a number outside its
+                // range is; a long one is cut by the field, as the widget cuts it.
+                if (field.entry &&
+                    !form::TextBox::withinLimits(*text, 0, field.alphanumeric, std::nullopt)) {
+                    skipped << field.key;
+                    field.setText(c, field.entry(form_)->text());
+                    return;
+                }
+                field.setText(c, *text);
+                return;
             case ConfigField::Kind::Blocks:
                 field.setText(c, *text);
                 return;
@@ -176,10 +189,14 @@ SaveResult ConfigFiles::SaveConfig(const QString& path) {
     QString error;
     auto file = IniFile::load(path, &error);
     if (!file) return {false, error};
-    for (const ConfigField& field : configFields())
-        if (field.saved) file->setValue(field.section, field.key, field.text(session_.config));
+    writeRecord(*file);
     if (!file->save(path, &error)) return {false, error};
     return {};
+}
+
+void ConfigFiles::writeRecord(IniFile& file) const {
+    for (const ConfigField& field : configFields())
+        if (field.saved) file.setValue(field.section, field.key, field.text(session_.config));
 }
 
 LoadResult ConfigFiles::LoadConfig(const QString& path, Kind kind) {
@@ -416,9 +433,20 @@ void ConfigFiles::reportLoaded(const QString& title, const QString& path, const 
 }
 
 bool ConfigFiles::loadProgramFile(const QString& path, LoadResult* result, bool tellKeptNode) {
-    const QString title = QStringLiteral("Cargar programa");
     const LoadResult r = LoadConfig(path, Kind::Program);
     if (result) *result = r;
+    return reportProgramLoad(path, r, tellKeptNode);
+}
+
+bool ConfigFiles::loadProgram(const IniFile& file, const QString& name, LoadResult* result,
+                              bool tellKeptNode) {
+    const LoadResult r = loadFrom(file, Kind::Program);
+    if (result) *result = r;
+    return reportProgramLoad(name, r, tellKeptNode);
+}
+
+bool ConfigFiles::reportProgramLoad(const QString& path, const LoadResult& r, bool tellKeptNode) {
+    const QString title = QStringLiteral("Cargar programa");
     switch (r.status) {
         case LoadResult::Status::NotAProgram:
             messages_.warning(title, QStringLiteral("El archivo \"%1\" no es un programa de Brisa o "

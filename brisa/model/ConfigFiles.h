@@ -49,6 +49,9 @@ class ConfigFiles {
     // Writes every key of the record to `path`, keeping what else the file holds. Does not
     // read the window.
     SaveResult SaveConfig(const QString& path);
+    // Sets every key of the record in `file`, keeping what else it holds: what SaveConfig
+    // writes.
+    void writeRecord(IniFile& file) const;
     // What a file must be to be loaded. Both refuse bytes that no such file holds (NUL, a
     // line that is no section, key, comment or blank); a program file must also have the
     // sections Sets, Net and Prog and the lists BlockFree and BlockUsed, while a settings
@@ -69,6 +72,9 @@ class ConfigFiles {
     // that names no node keeps the one shown and says which, unless `tellKeptNode` is false
     // (brisa-cli when its command line chooses the node).
     bool loadProgramFile(const QString& path, LoadResult* result = nullptr, bool tellKeptNode = true);
+    // The same for a program file already read; `name` names it in the messages.
+    bool loadProgram(const IniFile& file, const QString& name, LoadResult* result = nullptr,
+                     bool tellKeptNode = true);
     // "Salvar": saves the settings file and then the program file; tells the user when the
     // program file could not be written.
     bool saveProgramFile(const QString& path);
@@ -86,6 +92,8 @@ class ConfigFiles {
     void warnAfterFill(const QString& title, const QString& text);
 
   private:
+    // Tells the user what a "Cargar" of `path` gave; false when the file was refused.
+    bool reportProgramLoad(const QString& path, const LoadResult& r, bool tellKeptNode);
     LoadResult loadFrom(const IniFile& file, Kind kind);
     // Fills the window from the record; `before` is the record before the load, `keep` the
     // keys whose fields stay as they are.

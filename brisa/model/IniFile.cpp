@@ -1,12 +1,12 @@
 #include "IniFile.h"
 
-#include <algorithm>
+#include <array>
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 #include "FileErrors.h"
 
@@ -41,55 +41,77 @@ bool undefinedInCodePage(char16_t c) {
     return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
 }
 
+// Windows-1252 holds one character in one byte. Qt's converter is asked once for the character
+// of every byte, and the files go through that table: opening a converter looks its code page
+// up by name, which costs far more than converting a line, and every line goes through here.
+struct CodePage {
+    std::array<QChar, 256> toChar;  // the undefined bytes read as U+FFFD
+    QHash<char16_t, char> toByte;   // the characters above ASCII that have a byte
+};
+
+const CodePage& codePage() {
+    static const CodePage page = [] {
+        CodePage p;
+        QByteArray bytes(256, Qt::Uninitialized);
+        for (int b = 0; b < 256; ++b) bytes[b] = char(b);
+        QStringDecoder decoder(Codec);
+        const QString chars = decoder(bytes);
+        Q_ASSERT(chars.size() == 256);
+        for (int b = 0; b < 256; ++b) {
+            const QChar c = b < chars.size() ? chars[b] : QChar(QChar::ReplacementCharacter);
+            const bool undefined = undefinedInCodePage(c.unicode()) || c.isSurrogate();
+            p.toChar[std::size_t(b)] = undefined ? QChar(QChar::ReplacementCharacter) : c;
+            if (!undefined && b >= 0x80) p.toByte.insert(c.unicode(), char(b));
+        }
+        return p;
+    }();
+    return page;
+}
+
 }  // namespace
 
 QString IniFile::decode(const QByteArray& bytes) {
-    // Most lines are plain ASCII, the same in every code page; opening the code page's
-    // converter costs far more than reading a line.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return QString::fromLatin1(bytes);
-    QStringDecoder decoder(Codec);
-    QString text = decoder(bytes);
-    for (QChar& c : text)
-        if (undefinedInCodePage(c.unicode())) c = QChar::ReplacementCharacter;
+    const CodePage& page = codePage();
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) text[i] = page.toChar[quint8(bytes[i])];
     return text;
 }
 
 QByteArray IniFile::encode(const QString& text) {
-    QStringEncoder encoder(Codec);
-    QByteArray bytes = encoder(text);
-    bool clean = !encoder.hasError();
-    for (QChar c : text)
-        if (undefinedInCodePage(c.unicode())) clean = false;
-    if (clean) return bytes;
-    // Some character has no byte: convert one character at a time, "?" for those.
-    bytes.clear();
+    const CodePage& page = codePage();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    // A character without a byte becomes "?", a surrogate pair one "?".
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
-        if (c.isSurrogate() || undefinedInCodePage(c.unicode())) {
-            bytes += '?';
-            continue;
-        }
-        QStringEncoder one(Codec);
-        const QByteArray b = one(QStringView(&c, 1));
-        bytes += one.hasError() || b.size() != 1 ? QByteArray("?") : b;
+        if (c.unicode() < 0x80)
+            bytes += char(c.unicode());
+        else
+            bytes += c.isSurrogate() ? '?' : page.toByte.value(c.unicode(), '?');
     }
     return bytes;
 }
 
+IniFile::Line::Line(QByteArray raw_, QString text_)
+    : raw(std::move(raw_)), text(std::move(text_)), kind(Kind::Other) {
+    if (auto section = sectionName(text)) {
+        kind = Kind::Section;
+        name = std::move(*section);
+    } else if (auto key = keyName(text)) {
+        kind = Kind::Key;
+        name = std::move(*key);
+    }
+}
+
 IniFile IniFile::fromBytes(const QByteArray& bytes) {
     IniFile file;
-    // One byte is one character in this code page: the whole file is decoded at once and each
-    // line's text is the same stretch of it as its bytes.
-    const QString text = decode(bytes);
-    const bool aligned = text.size() == bytes.size();
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = start;
         while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
         const QByteArray raw = bytes.mid(start, end - start);
-        file.lines_.append(Line{raw, aligned ? text.mid(start, end - start) : decode(raw)});
+        file.lines_.append(Line{raw, decode(raw)});
         if (end < bytes.size() && bytes[end] == '\r') {
             ++end;
             if (end < bytes.size() && bytes[end] == '\n') ++end;
@@ -142,33 +164,51 @@ std::optional<QString> IniFile::keyName(const QString& line) {
 
 int IniFile::findSection(const QString& section) const {
     for (int i = 0; i < lines_.size(); ++i) {
-        const auto name = sectionName(lines_[i].text);
-        if (name && name->compare(section, Qt::CaseInsensitive) == 0) return i;
+        const Line& l = lines_[i];
+        if (l.kind == Line::Kind::Section && l.name.compare(section, Qt::CaseInsensitive) == 0)
+            return i;
     }
     return -1;
 }
 
 int IniFile::sectionEnd(int sectionLine) const {
     int i = sectionLine + 1;
-    while (i < lines_.size() && !sectionName(lines_[i].text)) ++i;
+    while (i < lines_.size() && lines_[i].kind != Line::Kind::Section) ++i;
     return i;
 }
 
 int IniFile::findKey(int sectionLine, const QString& key) const {
     const int end = sectionEnd(sectionLine);
     for (int i = sectionLine + 1; i < end; ++i) {
-        const auto name = keyName(lines_[i].text);
-        if (name && name->compare(key, Qt::CaseInsensitive) == 0) return i;
+        const Line& l = lines_[i];
+        if (l.kind == Line::Kind::Key && l.name.compare(key, Qt::CaseInsensitive) == 0) return i;
     }
     return -1;
 }
 
+void IniFile::buildIndex() const {
+    index_.clear();
+    QHash<Caseless, int>* keys = nullptr;  // of the section being read, when its first occurrence
+    for (int i = 0; i < lines_.size(); ++i) {
+        const Line& l = lines_[i];
+        if (l.kind == Line::Kind::Section) {
+            const Caseless name{l.name};
+            keys = index_.contains(name) ? nullptr : &index_[name];
+        } else if (l.kind == Line::Kind::Key && keys) {
+            const Caseless name{l.name};
+            if (!keys->contains(name)) keys->insert(name, i);  // the first occurrence counts
+        }
+    }
+    indexed_ = true;
+}
+
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
-    const int s = findSection(section);
-    if (s < 0) return std::nullopt;
-    const int k = findKey(s, key);
-    if (k < 0) return std::nullopt;
-    const QString& line = lines_[k].text;
+    if (!indexed_) buildIndex();
+    const auto s = index_.constFind(Caseless{section});
+    if (s == index_.cend()) return std::nullopt;
+    const auto k = s->constFind(Caseless{key});
+    if (k == s->cend()) return std::nullopt;
+    const QString& line = lines_[*k].text;
     return line.mid(line.indexOf(u'=') + 1);
 }
 
@@ -178,10 +218,9 @@ QString IniFile::value(const QString& section, const QString& key, const QString
 
 QStringList IniFile::sections() const {
     QStringList names;
-    for (const Line& l : lines_) {
-        const auto name = sectionName(l.text);
-        if (name && !names.contains(*name, Qt::CaseInsensitive)) names << *name;
-    }
+    for (const Line& l : lines_)
+        if (l.kind == Line::Kind::Section && !names.contains(l.name, Qt::CaseInsensitive))
+            names << l.name;
     return names;
 }
 
@@ -191,8 +230,9 @@ QStringList IniFile::keys(const QString& section) const {
     QStringList names;
     const int end = sectionEnd(s);
     for (int i = s + 1; i < end; ++i) {
-        const auto name = keyName(lines_[i].text);
-        if (name && !names.contains(*name, Qt::CaseInsensitive)) names << *name;
+        const Line& l = lines_[i];
+        if (l.kind == Line::Kind::Key && !names.contains(l.name, Qt::CaseInsensitive))
+            names << l.name;
     }
     return names;
 }
@@ -204,6 +244,7 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
             return false;
         }
     }
+    indexed_ = false;
     const Line line{QByteArray(), key + u'=' + value};
     int s = findSection(section);
     if (s < 0) {
@@ -228,13 +269,13 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
 
 std::optional<QString> IniFile::damage() const {
     for (int i = 0; i < lines_.size(); ++i) {
-        const QString& text = lines_[i].text;
-        if (text.contains(QChar(0)))
+        const Line& l = lines_[i];
+        if (l.text.contains(QChar(0)))
             return QStringLiteral("la línea %1 contiene bytes nulos").arg(i + 1);
-        const QString t = text.trimmed();
-        if (t.isEmpty() || t.startsWith(u';') || sectionName(text)) continue;
-        const auto key = keyName(text);
-        if (!key || key->isEmpty())
+        if (l.kind == Line::Kind::Section || (l.kind == Line::Kind::Key && !l.name.isEmpty()))
+            continue;
+        const QString t = l.text.trimmed();
+        if (!t.isEmpty() && !t.startsWith(u';'))
             return QStringLiteral("la línea %1 no es una sección, una clave ni un comentario")
                 .arg(i + 1);
     }

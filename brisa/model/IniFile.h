@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -27,7 +28,7 @@ class IniFile {
     static IniFile fromBytes(const QByteArray& bytes);
 
     // The largest file `load` takes. The files the program writes hold a few kilobytes; a
-    // bigger one is no configuration file, and every key looked up scans the whole file.
+    // bigger one is no configuration file, and a change (setValue) searches it line by line.
     static constexpr qint64 MaxFileSize = 1024 * 1024;
 
     // Reads `path`. A missing file gives an empty one; a file that exists but cannot be read,
@@ -59,9 +60,14 @@ class IniFile {
     static QByteArray encode(const QString& text);
 
   private:
+    // A line knows what it is from the start: a file is looked up hundreds of times, key by
+    // key, when it is loaded.
     struct Line {
+        Line(QByteArray raw, QString text);
         QByteArray raw;  // as read, without its line end; empty for a changed or new line
         QString text;
+        enum class Kind { Section, Key, Other } kind;
+        QString name;  // a section's or a key's, trimmed
     };
     int findSection(const QString& section) const;  // line of "[section]", or -1
     // Line of the key inside the section starting at `sectionLine` (-1: before any section).
@@ -72,6 +78,24 @@ class IniFile {
 
     QVector<Line> lines_;
     QString refusedKey_;  // the first key whose value setValue refused
+    // A name that equals and hashes without regard to letter case, without a folded copy.
+    struct Caseless {
+        QString name;
+        bool operator==(const Caseless& o) const {
+            return name.compare(o.name, Qt::CaseInsensitive) == 0;
+        }
+        // Surrogates stay out: the comparison folds the whole character they make.
+        friend size_t qHash(const Caseless& k, size_t seed = 0) noexcept {
+            for (const QChar c : k.name)
+                if (!c.isSurrogate()) seed = qHashMulti(seed, c.toCaseFolded().unicode());
+            return seed;
+        }
+    };
+    // For `value`: the line of every key of every section's first occurrence, by their names;
+    // built at the first look-up after a change.
+    void buildIndex() const;
+    mutable QHash<Caseless, QHash<Caseless, int>> index_;
+    mutable bool indexed_ = false;
 };
 
 }  // namespace brisa

@@ -9,16 +9,27 @@ namespace {
 
 constexpr int IdEntries = 255;  // positions 0..254 of the id lists
 
-// Removes the first entry whose value is `block`; false when there is none.
-bool removeFirst(form::ListControl& list, int block) {
-    for (int i = 0; i < list.count(); ++i) {
-        if (compiler::textValue(list.item(i)) == block) {
-            list.removeItem(i);
-            return true;
-        }
+// A list with the value of each of its entries beside it: the free list is searched once per
+// scan entry, up to 217 times, and reading every entry's value each time made the search
+// most of the work.
+class ValuedList {
+  public:
+    explicit ValuedList(form::ListControl& list) : list_(list) {
+        for (const QString& entry : list.items()) values_ << compiler::textValue(entry);
     }
-    return false;
-}
+    // Removes the first entry whose value is `block`; false when there is none.
+    bool removeFirst(int block) {
+        const qsizetype i = values_.indexOf(block);
+        if (i < 0) return false;
+        list_.removeItem(int(i));
+        values_.removeAt(i);
+        return true;
+    }
+
+  private:
+    form::ListControl& list_;
+    QList<double> values_;
+};
 
 // Selects the first of the first `limit` entries whose value is `value`; otherwise the list
 // keeps its selection.
@@ -31,10 +42,10 @@ void selectValue(form::ListControl& list, int value, int limit) {
     }
 }
 
-void applyPriority(std::int16_t priority, form::TextBox& field, form::ListControl& freeList,
+void applyPriority(std::int16_t priority, form::TextBox& field, ValuedList& freeList,
                    form::ListControl& used) {
     if (priority < 0 || priority > 255) return;  // none: the field stays empty
-    const bool placed = !removeFirst(freeList, priority);
+    const bool placed = !freeList.removeFirst(priority);
     // Not free: high without high memory, or already the other priority block.
     if (placed && used.find(blockEntryText(priority)) < 0) return;
     // "Compilar" repeats the priority blocks after every second used block.
@@ -55,16 +66,17 @@ void descompilar(const ConfNodo& conf, form::MainForm& f, Session& session,
     session.memH = highMemory;
     if (highMemory) blocks.AddMemH();
 
+    ValuedList freeList(f.lstBlockFree);
     for (int i = 0; i < conf.storedEntries(); ++i) {
         const int block = conf.scanEntries[i];
         // A block the node lists twice, or high without high memory, would break the program.
         if (!highMemory && isHighBlock(block)) continue;
         if (f.lstUsed.find(blockEntryText(block)) >= 0) continue;
         f.lstUsed.addItem(blockEntryText(block));
-        removeFirst(f.lstBlockFree, block);
+        freeList.removeFirst(block);
     }
-    applyPriority(conf.priority1, f.txtPri[0], f.lstBlockFree, f.lstUsed);
-    applyPriority(conf.priority2, f.txtPri[1], f.lstBlockFree, f.lstUsed);
+    applyPriority(conf.priority1, f.txtPri[0], freeList, f.lstUsed);
+    applyPriority(conf.priority2, f.txtPri[1], freeList, f.lstUsed);
 
     selectValue(f.cbId232, conf.id232, IdEntries);
     selectValue(f.cbId485, conf.id485, IdEntries);

@@ -107,6 +107,16 @@ TEST_F(ExchangeFixture, DescriptionComesFromTheHardwareFileWhenItHasTheKey) {
     chooseNode(true, QStringLiteral("1.50"));
     EXPECT_EQ(form.lbAboutVer.caption(),
               StrHardVer(4.0f) + QStringLiteral("\r\nNodo Ethernet con correo"));
+
+    // The file is read once, and again when it changes.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Des]\r\n" + key.toLatin1() + "=Otro nodo\r\n");
+    file.close();
+    chooseNode(true, QStringLiteral("1.50"));
+    EXPECT_EQ(form.lbAboutVer.caption(), StrHardVer(4.0f) + QStringLiteral("\r\nOtro nodo"));
+    ASSERT_TRUE(file.remove());
+    chooseNode(true, QStringLiteral("1.50"));
+    EXPECT_EQ(form.lbAboutVer.caption(), StrHardVer(4.0f) + QStringLiteral("\r\n"));
 }
 
 TEST(DescriptionKey, WholeHardwareVersionAndTwoDecimalsWithTheSystemsSeparator) {

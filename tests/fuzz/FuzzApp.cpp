@@ -23,7 +23,32 @@ FuzzApp::FuzzApp() {
         return RegionalSettings{QString(), QStringLiteral(","), QStringLiteral(".")};
     };
     app->startUp(folder.path());
+    // Choosing a version or a port saves it in the settings file at once: no target checks
+    // that file, and writing it would take most of each input's time.
+    app->session.savesSettings = false;
+    app->files.CollectSettings();
+    app->files.writeRecord(start_);
+    if (!app->files.loadProgram(start_, QStringLiteral("inicio.nod")))
+        broken("start-up", QStringLiteral("the start-up program is refused: ") +
+                               messages.shown.join(u' '));
     messages.shown.clear();
+    startWindow_ = windowState(app->form);
+    startRecord_ = app->session.config;
+}
+
+void FuzzApp::reset(const char* target) {
+    messages.shown.clear();
+    if (!app->files.loadProgram(start_, QStringLiteral("inicio.nod")) || !messages.shown.isEmpty())
+        broken(target, QStringLiteral("the start-up program does not load back quietly: ") +
+                           messages.shown.join(u' '));
+    if (!(app->session.config == startRecord_))
+        broken(target, QStringLiteral("the start-up program does not give the start-up record"));
+    if (const QStringList now = windowState(app->form); now != startWindow_) {
+        QString diff;
+        for (qsizetype i = 0; i < now.size() && i < startWindow_.size(); ++i)
+            if (now[i] != startWindow_[i]) diff += startWindow_[i] + QStringLiteral(" -> ") + now[i] + u' ';
+        broken(target, QStringLiteral("the start-up program does not give the start-up window: ") + diff);
+    }
 }
 
 namespace {
@@ -74,7 +99,10 @@ QStringList windowState(const form::MainForm& form, bool numbers) {
              &form.cbMinutosPop, &form.cbSoftVer, &form.cbBaudios232, &form.cbBaudios485,
              &form.cbId232, &form.cbId485, &form.lstBlockFree, &form.lstUsed, &form.cbPSerie})
         list(*l);
-    s << QStringLiteral("mnMemH=") + QString::number(form.mnMemH.checked());
+    s << QStringLiteral("mnMemH=") + QString::number(form.mnMemH.checked()) + u'/' +
+             QString::number(form.mnMemH.enabled());
+    s << QStringLiteral("frMail=") + QString::number(form.frMail.enabled());
+    s << QStringLiteral("lbAboutVer=") + form.lbAboutVer.caption();
     s << QStringLiteral("pnlAutent=") + QString::number(form.pnlAutent.enabled());
     s << QStringLiteral("frPopPLC=") + QString::number(form.frPopPLC.enabled());
     return s;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "App.h"
+#include "IniFile.h"
 #include "ManualClock.h"
 
 namespace fuzz {
@@ -24,12 +25,24 @@ class RecordingPresenter : public brisa::MessagePresenter {
 // The configurator's core on a scripted port and a manual clock, started as the window
 // starts (App::startUp) in an application folder of its own, where the settings file is
 // missing: the defaults, node type "232 <> 485", software version 1.50, COM1:.
+//
+// Building and starting the core costs a hundred times what one input does, so a target
+// builds it once and resets it after each input: the program file that "Salvar" writes
+// right after start-up is loaded again ("Cargar"). That file names every value of the record,
+// the node and the block program, so whatever an input loaded or took back from a node
+// goes; `reset` checks that the window and the record are then exactly as they were.
 struct FuzzApp {
     FuzzApp();
+    void reset(const char* target);
     QTemporaryDir folder;
     RecordingPresenter messages;
     testsupport::ManualClock clock;
     std::unique_ptr<brisa::App> app;
+
+  private:
+    brisa::IniFile start_;
+    QStringList startWindow_;
+    brisa::NodeConfig startRecord_;
 };
 
 // What the main window shows that a load, "Descompilar" or the block selection can change,

@@ -4,7 +4,7 @@
 //    the same bytes again;
 //  - a value set reads back as the code page holds it (characters it has no byte for become
 //    "?"); one holding a line break is refused, the file stays as it was and cannot be saved;
-//  - what is saved to disk loads back as the same bytes.
+//  - what is saved to disk (one input in eight) loads back as the same bytes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QCoreApplication>
@@ -84,7 +84,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    const bool toDisk = in.ConsumeBool();
+    // One input in eight goes to disk as well: the rest stays in memory, where the parser and
+    // the writer are.
+    const bool toDisk = in.ConsumeIntegralInRange<int>(0, 7) == 0;
     const int sets = in.ConsumeIntegralInRange<int>(0, 4);
     struct Set {
         int key;

@@ -1,5 +1,6 @@
-// Program files loaded the way "Car&gar " loads them (ConfigFiles::loadProgramFile), on a
-// configurator set up as the window's start-up leaves it. Whatever the file holds:
+// Program files loaded the way "Car&gar " loads them (ConfigFiles::loadProgram, after the
+// file is read), on a configurator set up as the window's start-up leaves it. Whatever the
+// file holds:
 //  - a refused file leaves the record and the window as they were, and the user is told;
 //  - a loaded file leaves every field of the record's description (ConfigFields) inside its
 //    domain, every list selection inside its list, and the block program keeping its
@@ -8,11 +9,11 @@
 //  - the window, saved as "Salvar" saves it and loaded again, comes back the same and without
 //    any message (texts as the code page holds them);
 //  - compiling and building every block of the image from it never fails.
-// The input is the file itself; its length being odd picks the Ethernet node type.
+// The input is the file itself; its length being odd picks the Ethernet node type. The core
+// is built once and reset after every input that changed it (FuzzApp::reset); files stay in
+// memory (reading one from disk is IniFile::load, which the ini_file target and the unit
+// tests cover).
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <algorithm>
 
 #include "BlockLists.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-QTemporaryDir* folder = nullptr;
+fuzz::FuzzApp* core = nullptr;
 
 void broken(const QString& what) { fuzz::broken("program file", what); }
 
@@ -61,10 +62,9 @@ QString outsideTheDescription(brisa::App& app) {
 
 // The keys of `file` whose value lies outside its list or its entry field's range: what a
 // load must skip and name.
-QStringList outOfRange(const QByteArray& file, const brisa::form::MainForm& form) {
+QStringList outOfRange(const brisa::IniFile& ini, const brisa::form::MainForm& form) {
     using brisa::form::ListControl;
     using brisa::form::TextBox;
-    const brisa::IniFile ini = brisa::IniFile::fromBytes(file);
     QStringList keys;
     const auto field = [&](const char* section, const QString& key, const TextBox& box) {
         const auto text = ini.value(QLatin1String(section), key);
@@ -104,63 +104,58 @@ QStringList outOfRange(const QByteArray& file, const brisa::form::MainForm& form
     return keys;
 }
 
-bool write(const QString& path, const char* data, std::size_t size) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           f.write(data, qint64(size)) == qint64(size);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
-    folder = new QTemporaryDir;
+    core = new fuzz::FuzzApp;
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::FuzzApp f;
+namespace {
+
+// Whether the input changed the core (a refused file leaves it as it was, and that is checked).
+bool check(const std::uint8_t* data, std::size_t size) {
+    fuzz::FuzzApp& f = *core;
     brisa::App& app = *f.app;
     brisa::form::MainForm& form = app.form;
     if (size % 2) form.opNodoEth.setValue(true);
 
-    const QString path = folder->filePath(QStringLiteral("entrada.nod"));
-    if (!write(path, reinterpret_cast<const char*>(data), size))
-        broken(QStringLiteral("cannot write the input"));
-
+    const brisa::IniFile input =
+        brisa::IniFile::fromBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     const QStringList window = fuzz::windowState(form);
     const brisa::NodeConfig record = app.session.config;
-    if (!app.files.loadProgramFile(path)) {
+    if (!app.files.loadProgram(input, QStringLiteral("entrada.nod"))) {
         if (fuzz::windowState(form) != window)
             broken(QStringLiteral("a refused file changed the window"));
         if (!(app.session.config == record))
             broken(QStringLiteral("a refused file changed the record"));
         if (f.messages.shown.isEmpty())
             broken(QStringLiteral("a file was refused without a message"));
-        return 0;
+        f.messages.shown.clear();
+        return size % 2 != 0;
     }
     if (const QString bad = fuzz::windowOutOfRange(form); !bad.isEmpty())
         broken(QStringLiteral("after a load the window shows ") + bad);
     if (const QString bad = outsideTheDescription(app); !bad.isEmpty())
         broken(QStringLiteral("after a load: ") + bad);
     const QString told = f.messages.shown.join(u'\n');
-    for (const QString& key :
-         outOfRange(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), form))
+    for (const QString& key : outOfRange(input, form))
         if (!told.contains(QStringLiteral(" ") + key + u',') &&
             !told.contains(QStringLiteral(" ") + key + u'.'))
             broken(QStringLiteral("the value of ") + key +
                    QStringLiteral(" was skipped without a word: ") + told);
 
-    // "Salvar", then "Cargar" of what was saved.
+    // "Salvar" into a new file (the window into the record, the record into the file), then
+    // "Cargar" of its bytes.
     const QStringList loaded = asTheCodePageHoldsIt(fuzz::windowState(form, true));
-    const QString saved = folder->filePath(QStringLiteral("salvado.nod"));
-    QFile::remove(saved);
     f.messages.shown.clear();
-    if (!app.files.saveProgramFile(saved))
-        broken(QStringLiteral("the loaded window could not be saved: ") +
-               f.messages.shown.join(u' '));
+    app.files.CollectSettings();
+    brisa::IniFile saved;
+    app.files.writeRecord(saved);
     // A program file names its node: loading it back selects the same type and version.
-    if (!app.files.loadProgramFile(saved))
+    if (!app.files.loadProgram(brisa::IniFile::fromBytes(saved.toBytes()),
+                               QStringLiteral("salvado.nod")))
         broken(QStringLiteral("what was saved is refused: ") + f.messages.shown.join(u' '));
     if (!f.messages.shown.isEmpty())
         broken(QStringLiteral("loading what was saved is not quiet: ") +
@@ -179,5 +174,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto image = brisa::compiler::buildImage(app.session.hardVer, app.session.softVer,
                                                    brisa::exchange::imageSnapshot(form));
     if (image.isEmpty()) broken(QStringLiteral("no block to send"));
+    return true;
+}
+
+}  // namespace
+
+// The core goes back to its start-up state after every input that changed it, so that the
+// next input finds it as the first one did, and so that what an input built is freed within
+// its own run (else libFuzzer takes the growth for a leak and runs the input again to look
+// for one).
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (check(data, size)) core->reset("program file");
     return 0;
 }

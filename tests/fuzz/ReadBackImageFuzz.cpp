@@ -7,10 +7,13 @@
 //    (high ones only where the node has high memory); the block program keeps its rules
 //    (BlockLists.h), the free list stays in ascending order;
 //  - every numeric field ends inside its range and every list selection inside its list;
-// and nothing outside the buffer is read (AddressSanitizer).
+// and nothing outside the buffer is read (AddressSanitizer). An input of even length is a
+// whole buffer decoded and taken back directly; one of odd length is a node's memory image
+// handed over as a reading does, decoded and taken back through the read-back window's own
+// path (and saved, "Salvar", when its byte after the buffer is a multiple of 8). The core is
+// built once and reset after every input (FuzzApp::reset).
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 
 #include "AnalizaRx.h"
@@ -23,19 +26,29 @@ namespace {
 
 using namespace brisa::readback;
 
-QTemporaryDir* folder = nullptr;
+fuzz::FuzzApp* core = nullptr;
 
 void broken(const QString& what) { fuzz::broken("read-back image", what); }
 
+// The decimal text of every byte value.
+const QStringList& byteTexts() {
+    static const QStringList texts = [] {
+        QStringList t;
+        for (int v = 0; v < 256; ++v) t << QString::number(v);
+        return t;
+    }();
+    return texts;
+}
+
 void checkTexts(const ReadBackBuffer& b, const DwPrgTexts& t) {
+    const QStringList& number = byteTexts();
     if (t.lstPrg.size() != ReadBackSize) broken(QStringLiteral("lstPrg does not show every byte"));
     for (int i = 0; i < ReadBackSize; ++i)
-        if (t.lstPrg[i] != QString::number(b[i]))
-            broken(QStringLiteral("lstPrg shows another byte"));
+        if (t.lstPrg[i] != number[b[i]]) broken(QStringLiteral("lstPrg shows another byte"));
     const int entries = std::min<int>(b[Offset::EntryCount], MaxScanEntries);
     if (t.lstBloques.size() != entries) broken(QStringLiteral("lstBloques has another count"));
     for (int i = 0; i < entries; ++i)
-        if (t.lstBloques[i] != QString::number(b[Offset::ScanList + i]))
+        if (t.lstBloques[i] != number[b[Offset::ScanList + i]])
             broken(QStringLiteral("lstBloques shows another entry"));
 }
 
@@ -77,22 +90,27 @@ void checkWindow(const ConfNodo& conf, const brisa::form::MainForm& form) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
-    folder = new QTemporaryDir;
+    core = new fuzz::FuzzApp;
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+void check(const std::uint8_t* data, std::size_t size) {
     ReadBackBuffer buffer{};
     std::copy_n(data, std::min<std::size_t>(size, ReadBackSize), buffer.begin());
 
-    fuzz::FuzzApp f;
+    fuzz::FuzzApp& f = *core;
     brisa::App& app = *f.app;
 
     // Any buffer, decoded and taken back into the window.
-    ConfNodo conf;
-    checkTexts(buffer, analizaRx(buffer, conf));
-    descompilar(conf, app.form, app.session, app.blocks, {});
-    checkWindow(conf, app.form);
+    if (size % 2 == 0) {
+        ConfNodo conf;
+        checkTexts(buffer, analizaRx(buffer, conf));
+        descompilar(conf, app.form, app.session, app.blocks, {});
+        checkWindow(conf, app.form);
+        return;
+    }
 
     // A node's memory image the way a reading hands it over, then "Descompilar" as pressed.
     NodeImage image{};
@@ -106,12 +124,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // "Salvar": exactly the buffer's 301 bytes.
     if (size > ReadBackSize && data[ReadBackSize] % 8 == 0) {
-        const QString path = folder->filePath(QStringLiteral("nodo.nd"));
+        const QString path = f.folder.filePath(QStringLiteral("nodo.nd"));
         if (!app.readBack.saveTo(path)) broken(QStringLiteral("the buffer could not be saved"));
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly) ||
             file.readAll() != QByteArray(reinterpret_cast<const char*>(held.data()), ReadBackSize))
             broken(QStringLiteral("the .nd file is not the buffer"));
     }
+}
+
+}  // namespace
+
+// The core goes back to its start-up state after every input, so that the next input finds
+// it as the first one did, and so that what an input built is freed within its own run (else
+// libFuzzer takes the growth for a leak and runs the input again to look for one).
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    check(data, size);
+    core->reset("read-back image");
     return 0;
 }

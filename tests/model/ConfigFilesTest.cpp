@@ -384,6 +384,11 @@ TEST_F(ConfigFilesTest, OutOfRangeValueKeepsWhatItsFieldHad) {
          [](const F& f) { return QString::number(f.mailRtaGroup.selected()); }},
         {"[Prog]\nBaud232=6\n", "Baud232", position(&F::cbBaudios232)},
         {"[Prog]\nId485=-1\n", "Id485", position(&F::cbId485)},
+        // The node's password takes ASCII letters and digits only (found by the fuzz target).
+        {"[Net]\nNodoPASS=A\xa1" "12\n", "NodoPASS", text(&F::txtNodoPASS)},
+        {"[Net]\nNodoPASS=AB'12\n", "NodoPASS", text(&F::txtNodoPASS)},
+        {"[Net]\nNodoPASS=Ab 12\n", "NodoPASS", text(&F::txtNodoPASS)},
+        {"[Net]\nNodoPASS=Ab12\n", nullptr, text(&F::txtNodoPASS)},
         // The limits themselves are in range.
         {"[Net]\n0IP=255\n", nullptr, at(&F::txtIP, 0)},
         {"[Net]\nTcpPort=65535\n", nullptr, text(&F::txtPort)},

@@ -25,6 +25,21 @@ TEST(IniFileTest, SectionsAndKeysIgnoreCaseAndValuesAreRaw) {
     EXPECT_EQ(f.value("Net", "x", QStringLiteral("def")), QStringLiteral("def"));
 }
 
+// Look-ups go through an index built at the first one: a change is found at once, in the
+// first section of its name.
+TEST(IniFileTest, AValueSetIsFoundAtOnce) {
+    IniFile f = IniFile::fromBytes("[Prog]\r\nA=1\r\n[prog]\r\nB=2\r\n");
+    EXPECT_EQ(f.value("Prog", "A"), QStringLiteral("1"));
+    EXPECT_FALSE(f.value("Prog", "B").has_value());
+    ASSERT_TRUE(f.setValue("PROG", "a", "3"));
+    EXPECT_EQ(f.value("prog", "A"), QStringLiteral("3"));
+    ASSERT_TRUE(f.setValue("Prog", "B", "4"));
+    EXPECT_EQ(f.value("Prog", "b"), QStringLiteral("4"));
+    ASSERT_TRUE(f.setValue("Net", "C", "5"));
+    EXPECT_EQ(f.value("net", "c"), QStringLiteral("5"));
+    EXPECT_EQ(f.toBytes(), QByteArray("[Prog]\r\nA=3\r\nB=4\r\n[prog]\r\nB=2\r\n[Net]\r\nC=5\r\n"));
+}
+
 TEST(IniFileTest, ListsSectionsAndTheKeysValueFinds) {
     const IniFile f = IniFile::fromBytes(
         "; comentario\r\nsuelta=1\r\n[PROG]\r\nblockfree=000,\r\nBlockUsed=7,\r\nBLOCKFREE=x\r\n"
