@@ -9,6 +9,7 @@ BRISA_PACKAGES=(
     qt6-base-dev qt6-serialport-dev libgl-dev qt6-translations-l10n
     dpkg-dev lintian
     time  # /usr/bin/time: what each drill case used (tools/drills.sh)
+    ser2net openssl  # the serial device server the network port is tested against, its certificates
 )
 
 # Only for the fuzz targets (`./test.sh --sanitize`, tools/fuzz.sh): clang and its libFuzzer.
