@@ -2,13 +2,19 @@
 // 4800 baud 8E2 and 9600 baud 8N1. Prints the measured time against the line-time floor
 // (2 x 20 characters per block; goal: ratio below 1.03) and the configurator's own share of
 // each exchange, from taking in the reply's last byte to writing the next request (goal: under
-// 1 ms). A timed program: run it by hand.
+// 1 ms). With --remote, the same again through ser2net on 127.0.0.1, raw TCP and RFC 2217
+// (goal: ratio within 5 % of the local port's). A timed program: run it by hand
+// (bench/remote_program.sh).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <string>
 #include <algorithm>
 #include <cstdio>
 
@@ -73,7 +79,48 @@ struct Line {
     double floorSeconds;
 };
 
-bool runOne(const Line& line) {
+// Debian's ser2net serving `link` on a free port of 127.0.0.1, raw or with RFC 2217.
+bool startSer2net(QProcess& server, const QTemporaryDir& dir, const QString& link, const Line& line,
+                  bool rfc2217, quint16* port) {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    *port = probe.serverPort();
+    probe.close();
+    // Raw TCP carries the line as the server set it; RFC 2217 starts elsewhere and sets it.
+    const QString serverLine = rfc2217 ? QStringLiteral("1200n81")
+                                       : QStringLiteral("%1%2").arg(line.baud).arg(
+                                             line.plcPort == ztklink::A ? "e82" : "n81");
+    QFile config(dir.filePath(QStringLiteral("ser2net.yaml")));
+    if (!config.open(QIODevice::WriteOnly)) return false;
+    config.write(QStringLiteral("connection: &bench\n  accepter: %1tcp,127.0.0.1,%2\n"
+                                "  connector: serialdev,%3,%4,local\n")
+                     .arg(rfc2217 ? QStringLiteral("telnet(rfc2217),") : QString())
+                     .arg(*port)
+                     .arg(link, serverLine)
+                     .toUtf8());
+    config.close();
+    server.start(QStringLiteral("ser2net"), {"-n", "-d", "-c", config.fileName(), "-P",
+                                             dir.filePath(QStringLiteral("ser2net.pid"))});
+    // Waits until it accepts connections, five seconds at most.
+    QTcpSocket s;
+    QElapsedTimer t;
+    t.start();
+    QEventLoop wait;
+    QObject::connect(&s, &QTcpSocket::connected, &wait, &QEventLoop::quit);
+    QObject::connect(&s, &QTcpSocket::errorOccurred, &wait, [&] { QTimer::singleShot(20, &wait, &QEventLoop::quit); });
+    while (t.elapsed() < 5000 && server.state() != QProcess::NotRunning) {
+        if (s.state() == QAbstractSocket::UnconnectedState) s.connectToHost(QHostAddress::LocalHost, *port);
+        wait.exec();
+        if (s.state() == QAbstractSocket::ConnectedState) {
+            s.abort();
+            return true;
+        }
+    }
+    std::fprintf(stderr, "ser2net did not start\n");
+    return false;
+}
+
+bool runOne(const Line& line, const char* via) {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("nodo"));
     QProcess sim;
@@ -98,9 +145,18 @@ bool runOne(const Line& line) {
         return false;
     }
 
+    QProcess server;
+    QString device = link;
+    if (via != QLatin1String("local")) {
+        quint16 port = 0;
+        const bool rfc2217 = via == QLatin1String("rfc2217");
+        if (!startSer2net(server, dir, link, line, rfc2217, &port)) return false;
+        device = QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(via)).arg(port);
+    }
+
     SilentPresenter messages;
     brisa::App::Options options;
-    auto port = std::make_unique<TimingPort>(link);
+    auto port = std::make_unique<TimingPort>(device);
     TimingPort* timing = port.get();
     options.port = std::move(port);
     brisa::App app(messages, std::move(options));
@@ -127,6 +183,10 @@ bool runOne(const Line& line) {
     app.form.cmdProgramar.press();
     loop.exec();
     const double seconds = elapsed.nsecsElapsed() / 1e9;
+    if (server.state() != QProcess::NotRunning) {
+        server.terminate();
+        server.waitForFinished(3000);
+    }
     sim.terminate();
     sim.waitForFinished(3000);
     if (!ok) {
@@ -136,9 +196,9 @@ bool runOne(const Line& line) {
     }
     QList<double> s = timing->sharesUs;
     std::sort(s.begin(), s.end());
-    std::printf("%-10s %7.3f s  floor %6.2f s  ratio %.4f (goal < 1.03)   own share per "
+    std::printf("%-8s %-10s %7.3f s  floor %6.2f s  ratio %.4f (goal < 1.03)   own share per "
                 "exchange: median %.0f us, max %.0f us over %lld (goal < 1000 us)\n",
-                line.name, seconds, line.floorSeconds, seconds / line.floorSeconds,
+                via, line.name, seconds, line.floorSeconds, seconds / line.floorSeconds,
                 s.isEmpty() ? 0.0 : s[s.size() / 2], s.isEmpty() ? 0.0 : s.last(),
                 static_cast<long long>(s.size()));
     return true;
@@ -150,7 +210,10 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const Line lines[] = {{"4800 8E2", 4800, "8E2", ztklink::A, 13.8},
                           {"9600 8N1", 9600, "8N1", ztklink::B, 5.75}};
+    const bool remote = app.arguments().contains(QStringLiteral("--remote"));
     bool ok = true;
-    for (const Line& l : lines) ok = runOne(l) && ok;
+    for (const Line& l : lines)
+        for (const char* via : {"local", "tcp", "rfc2217"})
+            if (via == std::string("local") || remote) ok = runOne(l, via) && ok;
     return ok ? 0 : 1;
 }
