@@ -166,6 +166,10 @@ bool runOne(const Line& line, const char* via) {
     app.handlers.FillSoftVerList();
     app.form.cbSoftVer.setListIndex(app.form.cbSoftVer.find(QStringLiteral("1.15")));
     app.form.opNodoEth.setValue(true);
+    app.form.cbId232.setListIndex(1);
+    app.form.cbId485.setListIndex(1);
+    app.form.cbBaudios232.setListIndex(3);
+    app.form.cbBaudios485.setListIndex(5);
     app.form.cbBaudios.setListIndex(app.form.cbBaudios.find(QString::number(line.baud)));
     app.ZTK90->setPuertoPLC(line.plcPort);
     for (const char* b : {"010", "011", "012"}) app.form.lstCompilado.addItem(QLatin1String(b));
@@ -178,9 +182,11 @@ bool runOne(const Line& line, const char* via) {
         loop.quit();
     });
     QObject::connect(&app.dispatch, &brisa::exchange::Dispatch::failed, &loop, &QEventLoop::quit);
+    QObject::connect(&app.programming, &brisa::exchange::Programming::refused, &loop, &QEventLoop::quit);
     QElapsedTimer elapsed;
     elapsed.start();
-    app.form.cmdProgramar.press();
+    // Pressed inside the loop: a refusal before the first frame comes at once.
+    QTimer::singleShot(0, &loop, [&] { app.form.cmdProgramar.press(); });
     loop.exec();
     const double seconds = elapsed.nsecsElapsed() / 1e9;
     if (server.state() != QProcess::NotRunning) {
