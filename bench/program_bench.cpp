@@ -80,6 +80,8 @@ struct Line {
 };
 
 // Debian's ser2net serving `link` on a free port of 127.0.0.1, raw or with RFC 2217.
+bool noCharDelay = false;  // --no-chardelay: ser2net passes bytes on without waiting for more
+
 bool startSer2net(QProcess& server, const QTemporaryDir& dir, const QString& link, const Line& line,
                   bool rfc2217, quint16* port) {
     QTcpServer probe;
@@ -93,10 +95,11 @@ bool startSer2net(QProcess& server, const QTemporaryDir& dir, const QString& lin
     QFile config(dir.filePath(QStringLiteral("ser2net.yaml")));
     if (!config.open(QIODevice::WriteOnly)) return false;
     config.write(QStringLiteral("connection: &bench\n  accepter: %1tcp,127.0.0.1,%2\n"
-                                "  connector: serialdev,%3,%4,local\n")
+                                "  connector: serialdev,%3,%4,local\n%5")
                      .arg(rfc2217 ? QStringLiteral("telnet(rfc2217),") : QString())
                      .arg(*port)
-                     .arg(link, serverLine)
+                     .arg(link, serverLine,
+                          noCharDelay ? QStringLiteral("  options:\n    chardelay: false\n") : QString())
                      .toUtf8());
     config.close();
     server.start(QStringLiteral("ser2net"), {"-n", "-d", "-c", config.fileName(), "-P",
@@ -217,6 +220,7 @@ int main(int argc, char* argv[]) {
     const Line lines[] = {{"4800 8E2", 4800, "8E2", ztklink::A, 13.8},
                           {"9600 8N1", 9600, "8N1", ztklink::B, 5.75}};
     const bool remote = app.arguments().contains(QStringLiteral("--remote"));
+    noCharDelay = app.arguments().contains(QStringLiteral("--no-chardelay"));
     bool ok = true;
     for (const Line& l : lines)
         for (const char* via : {"local", "tcp", "rfc2217"})

@@ -271,6 +271,7 @@ Result NetSerialPort::setPortOpen(bool open) {
 
 void NetSerialPort::closeSocket() {
     readyTimer_->stop();
+    purge_ = 0;
     state_ = State::Closed;
     comPortOn_ = false;
     rx_.clear();
@@ -465,7 +466,7 @@ Checked<int> NetSerialPort::inBufferCount() const { return static_cast<int>(rx_.
 Result NetSerialPort::clearInBuffer() {
     if (!portOpen()) return Result(8018, QStringLiteral("El puerto no está abierto"));
     rx_.clear();
-    if (state_ == State::Ready && comPortOn_) sendComPort(PurgeData, QByteArray(1, char(PurgeReceive)));
+    purgeLater(PurgeReceive);
     return {};
 }
 
@@ -477,8 +478,22 @@ Checked<int> NetSerialPort::outBufferCount() const {
 Result NetSerialPort::clearOutBuffer() {
     if (!portOpen()) return Result(8018, QStringLiteral("El puerto no está abierto"));
     pending_.clear();
-    if (state_ == State::Ready && comPortOn_) sendComPort(PurgeData, QByteArray(1, char(PurgeTransmit)));
+    purgeLater(PurgeTransmit);
     return {};
+}
+
+// A request clears both ways and writes its frame at once: the purges go out as one command
+// in the frame's own write, or at the end of this turn of the event loop when nothing follows.
+void NetSerialPort::purgeLater(int what) {
+    if (state_ != State::Ready || !comPortOn_) return;
+    if (purge_ == 0) QTimer::singleShot(0, this, [this] { sendPurge(); });
+    purge_ |= what;
+}
+
+void NetSerialPort::sendPurge() {
+    if (purge_ == 0) return;
+    const int what = std::exchange(purge_, 0);
+    if (state_ == State::Ready && comPortOn_) sendComPort(PurgeData, QByteArray(1, char(what)));
 }
 
 QByteArray NetSerialPort::input() { return std::exchange(rx_, {}); }
@@ -490,7 +505,15 @@ Result NetSerialPort::output(const QByteArray& bytes) {
         return {};
     }
     dataInFlight_ = true;
-    writeRaw(address_.rfc2217 ? escapeIac(bytes) : bytes);
+    if (!address_.rfc2217) {
+        writeRaw(bytes);
+        return {};
+    }
+    QByteArray out;
+    if (purge_) {
+        out = comPortCommand(PurgeData, QByteArray(1, char(std::exchange(purge_, 0))));
+    }
+    writeRaw(out + escapeIac(bytes));
     return {};
 }
 
@@ -511,12 +534,16 @@ void NetSerialPort::sendOption(quint8 verb, quint8 option) {
     writeRaw(QByteArray(cmd, 3));
 }
 
-void NetSerialPort::sendComPort(quint8 command, const QByteArray& value) {
+QByteArray NetSerialPort::comPortCommand(quint8 command, const QByteArray& value) {
     QByteArray sb;
     sb.append(char(Iac)).append(char(Sb)).append(char(OptComPort)).append(char(command));
     sb.append(escapeIac(value));
     sb.append(char(Iac)).append(char(Se));
-    writeRaw(sb);
+    return sb;
+}
+
+void NetSerialPort::sendComPort(quint8 command, const QByteArray& value) {
+    writeRaw(comPortCommand(command, value));
 }
 
 void NetSerialPort::sendLineSettings() {

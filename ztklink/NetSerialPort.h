@@ -104,6 +104,9 @@ private:
     void subnegotiation(const QByteArray& sb);
     void sendOption(quint8 verb, quint8 option);
     void sendComPort(quint8 command, const QByteArray& value);
+    static QByteArray comPortCommand(quint8 command, const QByteArray& value);
+    void purgeLater(int what);
+    void sendPurge();
     void sendLineSettings();
     void sendDtr();
     QString prefix() const;
@@ -134,6 +137,7 @@ private:
     bool comPortOn_ = false;
     bool willSent_[256] = {};
     bool doSent_[256] = {};
+    int purge_ = 0;    // PURGE-DATA still to send: 1 receive, 2 transmit, 3 both
     int awaited_ = 0;  // bit per line setting (baud, size, parity, stop) not yet acknowledged
 };
 
