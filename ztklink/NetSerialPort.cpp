@@ -303,7 +303,13 @@ bool NetSerialPort::raise(int code) {
 }
 
 void NetSerialPort::onConnected() {
-    if (socket_) socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (!socket_) return;
+    // A pinned certificate is the server's identity: one that only chains to it is another.
+    if (auto* ssl = qobject_cast<QSslSocket*>(socket_); ssl && !pinned_.isNull() && ssl->peerCertificate() != pinned_) {
+        refusePin();
+        return;
+    }
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (!address_.rfc2217) {
         becomeReady();
         return;
@@ -333,6 +339,12 @@ void NetSerialPort::onReadyTimeout() {
                     .arg(readyTimeoutMs_ / 1000.0)});
 }
 
+void NetSerialPort::refusePin() {
+    fail({8002, QStringLiteral("%1: el certificado del servidor %2 no es el fijado en \"%3\"; se "
+                               "rechazó la conexión y no se envió nada.")
+                    .arg(prefix(), address_.server(), address_.pinFile)});
+}
+
 void NetSerialPort::onSslErrors(const QList<QSslError>& errors) {
     auto* ssl = qobject_cast<QSslSocket*>(socket_);
     if (!ssl) return;
@@ -342,9 +354,7 @@ void NetSerialPort::onSslErrors(const QList<QSslError>& errors) {
             ssl->ignoreSslErrors(errors);
             return;
         }
-        fail({8002, QStringLiteral("%1: el certificado del servidor %2 no es el fijado en \"%3\"; "
-                                   "se rechazó la conexión y no se envió nada.")
-                        .arg(prefix(), address_.server(), address_.pinFile)});
+        refusePin();
         return;
     }
     QString why = QStringLiteral("no es válido");

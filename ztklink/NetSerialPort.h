@@ -90,6 +90,7 @@ private:
     void onSocketError(QAbstractSocket::SocketError error);
     void onSslErrors(const QList<class QSslError>& errors);
     void onReadyTimeout();
+    void refusePin();
     // Closes the connection, and reports `error` as the loss of the device (queued).
     void fail(const Error& error);
     void closeSocket();

@@ -176,6 +176,16 @@ TEST_F(OnSer2net, IacBytesInEveryPositionOfAFrame) {
     }
 }
 
+TEST_F(OnSer2net, APinnedServerCertificateIsTrustedAlone) {
+    // No CA signs it for this client: the pinned copy is the whole trust.
+    const QString address = QStringLiteral("rfc2217+tls://127.0.0.1:%1?pin=%2")
+                                .arg(server.port(Accepter::Rfc2217Tls))
+                                .arg(server.serverCertFile());
+    DriverClient client(address, 4800, ztklink::A, Watchdog);
+    ASSERT_TRUE(readWhenServed(client));
+    EXPECT_EQ(lastLineSettings(sim.standardOutput()), QStringLiteral("line 4800 8 2"));
+}
+
 TEST_F(OnSer2net, AStoppedServerIsReportedAndTheNextRequestConnectsAgain) {
     DriverClient client(server.address(Accepter::Rfc2217), 4800, ztklink::A, Watchdog);
     ASSERT_TRUE(readWhenServed(client));
@@ -208,6 +218,9 @@ TEST_F(OnSer2net, RefusalsSayWhyAndSendNothing) {
         {"a server without TLS",
          QStringLiteral("rfc2217+tls://127.0.0.1:%1?ca=%2").arg(server.port(Accepter::Rfc2217)).arg(server.caFile()),
          "TLS"},
+        {"a pinned certificate that is not the server's",
+         QStringLiteral("tcp+tls://127.0.0.1:%1?pin=%2").arg(server.port(Accepter::RawTls)).arg(server.caFile()),
+         "no es el fijado"},
         {"a closed port", QStringLiteral("rfc2217://127.0.0.1:%1").arg(closed), "rechazó la conexión"},
         {"an unknown host name", QStringLiteral("tcp://nodo-inexistente.invalid:4001"), "no se encuentra"},
     };
