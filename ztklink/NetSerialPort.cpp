@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 #include <QMetaObject>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QSslKey>

@@ -3,8 +3,8 @@
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
-#include <QPointer>
 #include <QSslCertificate>
+#include <QSslError>
 #include <QString>
 #include <variant>
 
@@ -88,7 +88,7 @@ private:
     void onReadyRead();
     void onBytesWritten();
     void onSocketError(QAbstractSocket::SocketError error);
-    void onSslErrors(const QList<class QSslError>& errors);
+    void onSslErrors(const QList<QSslError>& errors);
     void onReadyTimeout();
     void refusePin();
     // Closes the connection, and reports `error` as the loss of the device (queued).
