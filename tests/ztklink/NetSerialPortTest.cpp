@@ -4,7 +4,11 @@
 #include <QTcpSocket>
 #include <memory>
 
+#include "CommZTK90.h"
+#include "Frame.h"
+#include "ManualClock.h"
 #include "NetSerialPort.h"
+#include "ReceiveEngine.h"
 #include "QtPrinters.h"
 #include "QtSerialPort.h"
 #include "TestTime.h"
@@ -297,6 +301,52 @@ TEST_F(NetPortTest, RawBytesPassUnchanged) {
     server.send(all);
     ASSERT_TRUE(waitUntil([&] { return received.size() >= all.size(); }, scaledMs(5000)));
     EXPECT_EQ(received, all);
+}
+
+// The automatic watchdog allows for the network, and a request it gave up while the server
+// had not yet set the line is dropped, never sent late.
+TEST(NetPort, WatchdogAllowsForTheNetworkAndAGivenUpRequestIsNeverSent) {
+    ScriptedServer server;
+    testsupport::ManualClock clock;
+    CommZTK90 ztk(std::make_unique<QtSerialPort>(), clock);
+    PortMap map;
+    map.set(1, QStringLiteral("rfc2217://127.0.0.1:%1").arg(server.port()));
+    ztk.qtPort()->setPortMap(map);
+    ASSERT_TRUE(ztk.setCOMM(1));
+    ASSERT_TRUE(ztk.setBaudios(9600));
+    ztk.setPuertoPLC(B);
+    ztk.setWatchDogAuto(true);
+    int watchdogs = 0, replies = 0;
+    QObject::connect(&ztk, &CommZTK90::PerroGuardian, [&] { ++watchdogs; });
+    QObject::connect(&ztk, &CommZTK90::RespuestaPLC, [&] { ++replies; });
+
+    ASSERT_TRUE(ztk.RecibirPLC(1, 5));
+    ASSERT_TRUE(server.waitForBytes(QByteArray() + Iac + Will + ComPort));
+    clock.advance(autoWatchdogMs(9600) + RemoteWatchdogAllowanceMs - 1);
+    EXPECT_EQ(watchdogs, 0);
+    clock.advance(1);
+    EXPECT_EQ(watchdogs, 1);
+
+    // The server sets the line only now: the request given up must not follow.
+    server.send(QByteArray() + Iac + Do + ComPort);
+    ASSERT_TRUE(server.waitForBytes(sb({4, 1})));
+    // Data after the acknowledgements reaches the driver only once the line is ready, which
+    // is when a pending request would have gone out.
+    server.send(sb({101, 0, 0, 0x25, 0x80}) + sb({102, 8}) + sb({103, 1}) + sb({104, 1}) + char(0x55));
+    ASSERT_TRUE(waitUntil([&] { return ztk.port().inBufferCount().valueOr(0) > 0; }, scaledMs(5000)));
+    // A second request follows it on the same connection: its frame is the only one.
+    const QByteArray request = [] {
+        frame::Bytes f{};
+        f[0] = 1;
+        const auto a = frame::blockAddress(5, false);
+        f[1] = a.command;
+        f[2] = a.blockByte;
+        frame::seal(f);
+        return frame::toByteArray(f);
+    }();
+    ASSERT_TRUE(ztk.RecibirPLC(1, 5));
+    ASSERT_TRUE(server.waitForBytes(request));
+    EXPECT_EQ(server.got.count(request), 1);
 }
 
 TEST(NetPort, AClosedPortIsRefusedNamingTheServer) {
