@@ -214,6 +214,7 @@ bool CommZTK90::PorComando(quint8 id, quint8 cmd, quint8 bloque) {
 
 int CommZTK90::watchdogMs() const {
     if (!watchDogAuto_) return watchDogTime_;
+    // A USB adapter's buffering or a device server's round trip comes on top of the line.
     return autoWatchdogMs(port_->settings().section(u',', 0, 0).trimmed().toInt()) +
            port_->adapterDelayMs();
 }
@@ -304,7 +305,12 @@ bool CommZTK90::request(Kind kind, quint8 id, int bloque, quint8 cmd) {
 void CommZTK90::reply(quint8 id, quint8 block, quint8 command) { emit RespuestaPLC(id, block, command); }
 void CommZTK90::error(int number, const QString& description) { emit ErrorComm(number, description); }
 void CommZTK90::noReply(quint8 id, quint8 block) { emit RespuestaPLCNoRecibida(id, block); }
-void CommZTK90::watchdog() { emit PerroGuardian(link_->txs, link_->rxs); }
+void CommZTK90::watchdog() {
+    // A request still waiting for its server's connection is not sent once it has been given up.
+    if (const QtSerialPort* q = qtPort(); q && q->remote() && port_->outBufferCount().valueOr(0) > 0)
+        (void)port_->clearOutBuffer();
+    emit PerroGuardian(link_->txs, link_->rxs);
+}
 void CommZTK90::outputSent(int rxBytes) {
     const auto link = link_;
     emit TxCompletado(link->txs, link->rxs, rxBytes);

@@ -1,6 +1,7 @@
 #include "QtSerialPort.h"
 
 #include "SerialDevices.h"
+#include "NetSerialPort.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -39,6 +40,7 @@ QtSerialPort::QtSerialPort(QObject* parent) : SerialPort(parent), port_(new QSer
 }
 
 QtSerialPort::~QtSerialPort() {
+    dropNet();
     // This port may be destroyed from a handler of its own notification, while QSerialPort is
     // still inside readyRead or bytesWritten: it is closed now and freed once that has returned.
     port_->disconnect(this);
@@ -47,9 +49,31 @@ QtSerialPort::~QtSerialPort() {
     port_->deleteLater();
 }
 
+QString QtSerialPort::deviceShown() const {
+    const QString dev = device();
+    if (!PortAddress::isAddress(dev)) return dev;
+    const auto parsed = PortAddress::parse(dev);
+    if (const auto* a = std::get_if<PortAddress>(&parsed)) return a->shown();
+    return dev;
+}
+
+bool QtSerialPort::remote() const { return PortAddress::isAddress(device()); }
+
+void QtSerialPort::dropNet() {
+    if (!net_) return;
+    // Released later, as port_ is: this may run inside one of its notifications.
+    net_->disconnect(this);
+    if (net_->portOpen()) (void)net_->setPortOpen(false);
+    net_->setParent(nullptr);
+    net_->deleteLater();
+    net_ = nullptr;
+}
+
+bool QtSerialPort::portOpen() const { return net_ ? net_->portOpen() : port_->isOpen(); }
+
 Result QtSerialPort::setCommPort(int n) {
     if (n < 1) return Result(8002, QStringLiteral("Número de puerto no válido (%1)").arg(n));
-    if (port_->isOpen()) return Result(8005, QStringLiteral("El puerto ya está abierto"));
+    if (portOpen()) return Result(8005, QStringLiteral("El puerto ya está abierto"));
     commPort_ = n;
     return {};
 }
@@ -58,6 +82,7 @@ Result QtSerialPort::setSettings(const QString& settings) {
     if (!LineSettings::parse(settings))
         return Result(380, QStringLiteral("Configuración del puerto no válida (\"%1\")").arg(settings));
     settingsText_ = settings;
+    if (net_) return net_->portOpen() ? net_->setSettings(settings) : Result();
     if (port_->isOpen()) return applyLineSettings();
     return {};
 }
@@ -88,18 +113,44 @@ Result QtSerialPort::applyLineSettings() {
 
 Result QtSerialPort::setDtrEnable(bool enable) {
     dtr_ = enable;
+    if (net_) return net_->portOpen() ? net_->setDtrEnable(enable) : Result();
     // A pseudo-terminal has no DTR line; that refusal is harmless.
     if (port_->isOpen()) port_->setDataTerminalReady(enable);
     return {};
 }
 
 Result QtSerialPort::setPortOpen(bool open) {
-    if (open == port_->isOpen()) return {};
+    if (open == portOpen()) return {};
     if (!open) {
+        if (net_) return net_->setPortOpen(false);
         port_->close();
         return {};
     }
-    port_->setPortName(device());
+    const QString dev = device();
+    if (PortAddress::isAddress(dev)) {
+        const auto parsed = PortAddress::parse(dev);
+        if (const auto* why = std::get_if<QString>(&parsed)) {
+            lastError_ = {380, QStringLiteral("COM%1: %2").arg(commPort_).arg(*why)};
+            return lastError_;
+        }
+        if (!net_) {
+            net_ = new NetSerialPort(this);
+            connect(net_, &SerialPort::onComm, this, [this] {
+                const int code = net_->commEvent();
+                if (code == CommEvent::DeviceLost) lastError_ = net_->lastError();
+                raise(code);
+            });
+        }
+        net_->setAddress(std::get<PortAddress>(parsed));
+        (void)net_->setCommPort(commPort_);
+        (void)net_->setSettings(settingsText_);
+        (void)net_->setDtrEnable(dtr_);
+        const Result r = net_->setPortOpen(true);
+        if (!r) lastError_ = r.error();
+        return r;
+    }
+    dropNet();
+    port_->setPortName(dev);
     (void)applyLineSettings();  // refusals show up when open() applies them
     if (!port_->open(QIODevice::ReadWrite)) {
         lastError_ = errorFor(port_->error());
@@ -117,28 +168,35 @@ Result QtSerialPort::setPortOpen(bool open) {
 }
 
 Checked<int> QtSerialPort::inBufferCount() const {
+    if (net_) return net_->inBufferCount();
     return port_->isOpen() ? static_cast<int>(port_->bytesAvailable()) : 0;
 }
 
 Result QtSerialPort::clearInBuffer() {
+    if (net_) return net_->clearInBuffer();
     if (!port_->isOpen()) return Result(8018, QStringLiteral("El puerto no está abierto"));
     port_->clear(QSerialPort::Input);
     return {};
 }
 
 Checked<int> QtSerialPort::outBufferCount() const {
+    if (net_) return net_->outBufferCount();
     return port_->isOpen() ? static_cast<int>(port_->bytesToWrite()) : 0;
 }
 
 Result QtSerialPort::clearOutBuffer() {
+    if (net_) return net_->clearOutBuffer();
     if (!port_->isOpen()) return Result(8018, QStringLiteral("El puerto no está abierto"));
     port_->clear(QSerialPort::Output);
     return {};
 }
 
-QByteArray QtSerialPort::input() { return port_->isOpen() ? port_->readAll() : QByteArray(); }
+QByteArray QtSerialPort::input() {
+    if (net_) return net_->input();
+    return port_->isOpen() ? port_->readAll() : QByteArray(); }
 
 Result QtSerialPort::output(const QByteArray& bytes) {
+    if (net_) return net_->output(bytes);
     if (!port_->isOpen()) return Result(8018, QStringLiteral("El puerto no está abierto"));
     if (port_->write(bytes) != bytes.size())
         return Result(8021, QStringLiteral("No se pudo escribir en %1").arg(device()));

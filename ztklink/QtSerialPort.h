@@ -8,8 +8,11 @@
 
 namespace ztklink {
 
-// Turns a port number into a device: a name Qt knows ("ttyS0", "COM3") or a full path
-// ("/dev/serial/by-id/usb-FTDI_...", "/dev/pts/7"). Entries set by the host win; other
+class NetSerialPort;
+
+// Turns a port number into a device: a name Qt knows ("ttyS0", "COM3"), a full path
+// ("/dev/serial/by-id/usb-FTDI_...", "/dev/pts/7") or the address of a serial device server
+// ("rfc2217://cabinet-3:4001", see NetSerialPort.h). Entries set by the host win; other
 // numbers fall back to the platform's pattern: /dev/ttyS<n-1> on Linux, COMn on Windows.
 class ZTKLINK_EXPORT PortMap {
 public:
@@ -22,7 +25,13 @@ private:
     QHash<int, QString> entries_;
 };
 
-// The serial port on a real device through QSerialPort.
+// Allowance added to the automatic watchdog time for a port behind a serial device server:
+// the network's round trip and the server's wait for more characters before it sends.
+constexpr int RemoteWatchdogAllowanceMs = 250;
+
+// The serial port the device stands for: a real device through QSerialPort, or a serial device
+// server's port (tcp://, rfc2217://, with +tls) through NetSerialPort. Which one is chosen
+// when the port opens, from the device the port number maps to.
 class ZTKLINK_EXPORT QtSerialPort final : public SerialPort {
     Q_OBJECT
 public:
@@ -33,13 +42,17 @@ public:
     const PortMap& portMap() const { return map_; }
     // The device that the current port number stands for.
     QString device() const { return map_.device(commPort_); }
+    // The device as shown to the user: a server's address without its certificate files.
+    QString deviceShown() const;
+    // True when the device is a serial device server's address.
+    bool remote() const;
 
     Result setCommPort(int n) override;
     int commPort() const override { return commPort_; }
     Result setSettings(const QString& settings) override;
     QString settings() const override { return settingsText_; }
     Result setDtrEnable(bool enable) override;
-    bool portOpen() const override { return port_->isOpen(); }
+    bool portOpen() const override;
     Result setPortOpen(bool open) override;
     Checked<int> inBufferCount() const override;
     Result clearInBuffer() override;
@@ -49,7 +62,10 @@ public:
     Result output(const QByteArray& bytes) override;
     int commEvent() const override { return commEvent_; }
     Error lastError() const override { return lastError_; }
-    int adapterDelayMs() const override { return adapterDelayMs_; }
+    // A device server's allowance for a remote port; the adapter's buffering for a local one.
+    int adapterDelayMs() const override {
+        return remote() ? RemoteWatchdogAllowanceMs : adapterDelayMs_;
+    }
 
 private:
     void onReadyRead();
@@ -62,9 +78,13 @@ private:
     bool readLineErrorCounters(int counters[4]) const;
     Error errorFor(QSerialPort::SerialPortError error) const;
     Error adapterGone(const QString& dev) const;
+    // The network port while it is the one in use (open or not); null for a local device.
+    NetSerialPort* net() const { return net_; }
+    void dropNet();
 
     // A child until this port goes, then released with deleteLater() (see the destructor).
     QSerialPort* port_;
+    NetSerialPort* net_ = nullptr;  // owned the same way as port_
     PortMap map_;
     int commPort_ = 1;
     QString settingsText_ = QStringLiteral("9600,n,8,1");

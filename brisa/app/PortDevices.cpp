@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "IniFile.h"
+#include "NetSerialPort.h"
 #include "SettingsStore.h"
 
 namespace brisa {
@@ -84,9 +85,17 @@ void PortDevices::showCurrent() {
         return;
     }
     const QString device = map_.device(port);
+    const bool remote = ztklink::PortAddress::isAddress(device);
     QString caption = QStringLiteral("COM%1: es %2").arg(port).arg(device);
-    if (!device.startsWith(QLatin1Char('/')) || !QFileInfo::exists(device))
+    if (remote) {
+        const auto parsed = ztklink::PortAddress::parse(device);
+        if (const auto* a = std::get_if<ztklink::PortAddress>(&parsed))
+            caption = QStringLiteral("COM%1: es %2 (servidor de puertos %3)").arg(port).arg(a->shown(), a->server());
+        else
+            caption += QStringLiteral(" (dirección no válida: %1)").arg(std::get<QString>(parsed));
+    } else if (!device.startsWith(QLatin1Char('/')) || !QFileInfo::exists(device)) {
         caption += QStringLiteral(" (no encontrado ahora)");
+    }
     if (port != driver_.COMM())
         caption += QStringLiteral("\nEl programa usa COM%1: (solo acepta COM1: a COM8:)")
                        .arg(driver_.COMM());
@@ -147,9 +156,20 @@ bool PortDevices::assign(const QString& typed) {
     }
     if (device.isEmpty()) {
         messages_.warning(title, QStringLiteral("Escriba la ruta del dispositivo, por ejemplo "
-                                                "/dev/ttyUSB0."));
+                                                "/dev/ttyUSB0, o la dirección de un servidor de "
+                                                "puertos, por ejemplo rfc2217://servidor:4001."));
         showCurrent();
         return false;
+    }
+    if (ztklink::PortAddress::isAddress(device)) {
+        const auto parsed = ztklink::PortAddress::parse(device);
+        if (const auto* why = std::get_if<QString>(&parsed)) {
+            QString text = *why;
+            text[0] = text[0].toUpper();
+            messages_.warning(title, text);
+            showCurrent();
+            return false;
+        }
     }
     SettingsStore store;
     store.selectFile(session_.settingsPath());

@@ -126,7 +126,7 @@ QString Dispatch::showBlockFailure(const QString& what) {
 
 QString Dispatch::portFailure(qint32 number, const QString& text) const {
     ztklink::CommZTK90& link = requests_.link();
-    const QString device = link.qtPort() ? link.qtPort()->device()
+    const QString device = link.qtPort() ? link.qtPort()->deviceShown()
                                          : QStringLiteral("COM%1").arg(link.COMM());
     // The driver's own words name the port by its number; the user chose the device.
     QString why = number == 8002 ? QStringLiteral("no existe") : text;

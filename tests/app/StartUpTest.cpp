@@ -228,6 +228,26 @@ TEST_F(PortDevicesTest, FoundDevicesAreOfferedAndChoosingOneAssignsIt) {
     EXPECT_EQ(app->form.cbDevices.items(), QStringList{QStringLiteral("/dev/ttyS0")});
 }
 
+TEST_F(PortDevicesTest, AServerAddressIsShownByItsServerAndABadOneIsRefused) {
+    writeSettings("[Sets]\r\nPort=2\r\n");
+    startUp();
+    app->form.txtDevice.setText(QStringLiteral("rfc2217+tls://gabinete3:4001?ca=/etc/ca.pem"));
+    app->form.txtDevice.confirm();
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_TRUE(app->ZTK90->qtPort()->remote());
+    EXPECT_EQ(app->form.lbDevice.caption(),
+              QStringLiteral("COM2: es rfc2217+tls://gabinete3:4001 (servidor de puertos gabinete3:4001)"));
+    EXPECT_TRUE(settingsBytes().contains("COM2=rfc2217+tls://gabinete3:4001?ca=/etc/ca.pem\r\n"));
+
+    // Certificates on a plain connection would promise a security that is not there.
+    app->form.txtDevice.setText(QStringLiteral("tcp://gabinete3:4001?ca=/etc/ca.pem"));
+    app->form.txtDevice.confirm();
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("tcp+tls://")))
+        << messages.messages[0].text.toStdString();
+    EXPECT_TRUE(settingsBytes().contains("COM2=rfc2217+tls://gabinete3:4001?ca=/etc/ca.pem\r\n"));
+}
+
 TEST_F(PortDevicesTest, EmptyDeviceIsRefusedWithAMessage) {
     startUp();
     app->form.txtDevice.setText(QStringLiteral("   "));

@@ -14,6 +14,7 @@
 #include "Pty.h"
 #include "QtPrinters.h"
 #include "QtSerialPort.h"
+#include "Ser2net.h"
 #include "SimProcess.h"
 #include "TestTime.h"
 #include "Wait.h"
@@ -537,6 +538,67 @@ TEST(BrisaCli, APortHeldByAnotherProgramIsSaidSoOnStderr) {
     const CliRun r = brisaCli({"query", "--port", pty.slavePath()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("está en uso por otro programa")) << r.err.toStdString();
+}
+
+// A node behind ser2net: programmed, read back and verified through each kind of address,
+// every frame as the node took it in; a server stopped in the middle of a run is named with
+// the block, and the next run goes through.
+class ProgramOnSer2net : public ProgramCli {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.makeCertificates()) << server.error().toStdString();
+        ASSERT_TRUE(startSim({"--pace", "--baud", "9600"}));
+        ASSERT_TRUE(server.start(sim.link(), QStringLiteral("9600n81"))) << server.error().toStdString();
+    }
+    simtest::Ser2net server;
+};
+
+TEST_F(ProgramOnSer2net, ProgramsAndVerifiesThroughEveryKindOfAddress) {
+    using A = simtest::Ser2net::Accepter;
+    int runs = 0, perRun = 0;
+    for (A a : {A::Raw, A::Rfc2217, A::Rfc2217Tls}) {
+        SCOPED_TRACE(server.address(a).toStdString());
+        // ser2net frees the device a moment after the last client left: a run may find it
+        // still held and say so; the next one goes through.
+        CliRun r;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            r = brisaCli({"program", data("serial.nod"), "--port", server.address(a), "--verify"});
+            if (!r.err.contains(QStringLiteral("already in use"))) break;
+        }
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("Programado!\nVerificado\n"));
+        // Each run writes the same blocks once: nothing lost, nothing twice.
+        if (++runs == 1) perRun = writesLogged();
+        EXPECT_GT(perRun, 0);
+        EXPECT_EQ(writesLogged(), runs * perRun);
+    }
+}
+
+TEST_F(ProgramOnSer2net, AServerStoppedMidRunIsNamedWithTheBlockAndTheNextRunWorks) {
+    const QString address = server.address(simtest::Ser2net::Accepter::Rfc2217);
+    QProcess cli;
+    cli.start(cliProgram(), {"program", data("serial.nod"), "--port", address});
+    // Stopped once the node took its second write.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return writesLogged() >= 2 || cli.state() == QProcess::NotRunning; },
+                                       testsupport::scaledMs(20000), 5));
+    ASSERT_TRUE(server.stop());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return cli.state() == QProcess::NotRunning; },
+                                       testsupport::scaledMs(20000)));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    EXPECT_EQ(cli.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Error BL "))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("se perdió la conexión con el servidor 127.0.0.1:%1")
+                                 .arg(server.port(simtest::Ser2net::Accepter::Rfc2217))))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(address)) << err.toStdString();
+
+    ASSERT_TRUE(server.restart()) << server.error().toStdString();
+    CliRun again;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        again = brisaCli({"program", data("serial.nod"), "--port", address});
+        if (!again.err.contains(QStringLiteral("already in use"))) break;
+    }
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
 }
 
 struct VerifyCase {

@@ -359,9 +359,14 @@ Failure linkFailure(brisa::App& app, const PortChoice& port, bool switchingMode)
     }
     // The driver calls a port by its number and device; a device given directly is known by
     // its name alone, the number being only the driver's slot for it.
-    if (port.direct)
+    if (port.direct) {
         text.replace(QStringLiteral("COM%1 (dispositivo %2)").arg(port.number).arg(port.device),
                      port.device);
+        // A server's address: the driver names it without its certificate files.
+        if (const ztklink::QtSerialPort* q = app.ZTK90->qtPort(); q && q->remote())
+            text.replace(QStringLiteral("COM%1 (%2)").arg(port.number).arg(q->deviceShown()),
+                         q->deviceShown());
+    }
     return Failure{1, text + QLatin1Char('.')};
 }
 
@@ -753,9 +758,12 @@ QString usageText() {
     for (const Subcommand& c : subcommands()) text += QStringLiteral("  brisa-cli ") + c.synopsis + QLatin1Char('\n');
     text += QStringLiteral(
         "\nOpciones:\n"
-        "  --port P       puerto serie: un dispositivo (/dev/ttyUSB0), o COMn / n (de 1 a 8)\n"
-        "                 según la sección Puertos de Brisa.ini (junto al programa, o en\n"
-        "                 ~/.config/brisa/ si el programa está instalado)\n"
+        "  --port P       puerto serie: un dispositivo (/dev/ttyUSB0), la dirección de un\n"
+        "                 servidor de puertos (tcp://SERVIDOR:PUERTO, rfc2217://SERVIDOR:PUERTO,\n"
+        "                 o tcp+tls:// / rfc2217+tls:// con ?ca=ARCHIVO o ?pin=ARCHIVO y\n"
+        "                 &cert=ARCHIVO&key=ARCHIVO), o COMn / n (de 1 a 8) según la sección\n"
+        "                 Puertos de Brisa.ini (junto al programa, o en ~/.config/brisa/ si el\n"
+        "                 programa está instalado)\n"
         "  --baud N       velocidad del enlace con el nodo (1200 a 19200)\n"
         "  --plc-port A|B entramado del enlace: A = 8E2, B = 8N1 (B si no se indica)\n"
         "  --trace F      escribir en F cada trama enviada y recibida, como el monitor de tramas\n"

@@ -20,8 +20,8 @@ std::variant<PortChoice, QString> resolvePort(const QString& value, const QStrin
     const QRegularExpressionMatch m = portName.match(value.trimmed());
     const auto n = m.hasMatch() ? brisa::parseInteger(m.captured(1)) : std::nullopt;
     if (!n || *n < 1 || *n > brisa::limits::PcPorts)
-        return QStringLiteral("Puerto no válido: \"%1\" (un dispositivo como /dev/ttyUSB0, o COM1 "
-                              "a COM%2).")
+        return QStringLiteral("Puerto no válido: \"%1\" (un dispositivo como /dev/ttyUSB0, una "
+                              "dirección como rfc2217://servidor:4001, o COM1 a COM%2).")
             .arg(value)
             .arg(DriverPorts);
     const QString key = QStringLiteral("COM%1").arg(*n);

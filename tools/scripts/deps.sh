@@ -11,6 +11,7 @@ BRISA_PACKAGES=(
     time  # /usr/bin/time: what each drill case used (tools/drills.sh)
     libudev-dev  # adapters coming and going (the window's device monitor)
     umockdev libumockdev-dev  # made-up USB serial adapters for the tests (umockdev-wrapper)
+    ser2net openssl  # the serial device server the network port is tested against, its certificates
 )
 
 # Only for the fuzz targets (`./test.sh --sanitize`, tools/fuzz.sh): clang and its libFuzzer.

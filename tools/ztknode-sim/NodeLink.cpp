@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -39,7 +40,30 @@ NodeLink::NodeLink(int fd, Node& node, const Options& options, FrameLog* log, QO
     connect(&unreadCheck_, &QTimer::timeout, this, &NodeLink::sendDue);
 }
 
+void NodeLink::reportLineSettings() {
+    // The master side shows what the client set on its side of the terminal: the speed, the
+    // character size and the stop bits (a pseudo-terminal keeps no parity).
+    termios t{};
+    if (::tcgetattr(fd_, &t) != 0) return;
+    static const std::pair<speed_t, int> speeds[] = {
+        {B300, 300},     {B600, 600},     {B1200, 1200},   {B2400, 2400},   {B4800, 4800},
+        {B9600, 9600},   {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+    int baud = 0;
+    for (const auto& [code, value] : speeds)
+        if (::cfgetospeed(&t) == code) baud = value;
+    const int size = (t.c_cflag & CSIZE) == CS5 ? 5 : (t.c_cflag & CSIZE) == CS6 ? 6
+                   : (t.c_cflag & CSIZE) == CS7 ? 7 : 8;
+    const QByteArray line = QByteArray("line ") + QByteArray::number(baud) + ' ' +
+                            QByteArray::number(size) + ' ' +
+                            QByteArray::number((t.c_cflag & CSTOPB) ? 2 : 1);
+    if (line == lineSettings_) return;
+    lineSettings_ = line;
+    std::printf("%s\n", line.constData());
+    std::fflush(stdout);
+}
+
 void NodeLink::onReadable() {
+    reportLineSettings();
     char buf[512];
     QByteArray in;
     for (;;) {

@@ -62,6 +62,8 @@ private:
     qint64 nowNs() const { return PreciseAlarm::monotonicNowNs() - startNs_; }
     qint64 msSinceStart() const { return nowNs() / 1'000'000; }
     void onReadable();
+    // Prints "line BAUD DATABITS STOPBITS" when the client's terminal settings changed.
+    void reportLineSettings();
     void onGap();
     void takeFrame(const QByteArray& bytes, qint64 firstByteNs);
     void queueOnLine(const QByteArray& bytes, qint64 readyNs);
@@ -96,6 +98,7 @@ private:
     qint64 lastStreamByteNs_ = -QuietBeforeReplyNs;
     std::vector<std::uint8_t> streamOrder_;
     std::size_t streamPos_ = 0;
+    QByteArray lineSettings_;  // the last settings reported
 };
 
 }  // namespace nodesim

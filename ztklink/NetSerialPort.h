@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QString>
+#include <variant>
+
+#include "SerialPort.h"
+
+class QTcpSocket;
+class QTimer;
+
+namespace ztklink {
+
+// A serial line served over the network by a serial device server (ser2net, a Moxa-style
+// box), written where a device path goes:
+//   tcp://HOST:PORT            raw bytes; the line settings are the server's
+//   rfc2217://HOST:PORT        telnet with the COM port option: the driver sets the line
+//   tcp+tls://HOST:PORT?...    either of them inside TLS; the server's certificate is checked
+//   rfc2217+tls://HOST:PORT?...  against ca=FILE (PEM, one or more CAs; without it the
+//                              system's CAs) or pinned with pin=FILE (the server's own
+//                              certificate); cert=FILE&key=FILE present a client certificate.
+struct ZTKLINK_EXPORT PortAddress {
+    bool rfc2217 = false;
+    bool tls = false;
+    QString host;
+    quint16 port = 0;
+    QString caFile;
+    QString pinFile;
+    QString certFile;
+    QString keyFile;
+
+    // True for any text that is meant as an address ("scheme://..."), valid or not.
+    static bool isAddress(const QString& device);
+    // The address in the text, or why it is not one (Spanish).
+    static std::variant<PortAddress, QString> parse(const QString& text);
+    // "rfc2217+tls://host:port", without the files: for messages and displays.
+    QString shown() const;
+    // "HOST:PORT".
+    QString server() const;
+};
+
+// Time from opening until the line can carry data: connection, TLS handshake and the server's
+// answers to the line settings. A server silent for longer is reported and the port closed.
+constexpr int NetReadyTimeoutMs = 5000;
+
+// A SerialPort over TCP, optionally TLS and the telnet COM port option (RFC 2217). Opening
+// only starts the connection: output given meanwhile waits until the line is ready (connected,
+// and with RFC 2217 every line setting acknowledged); a failure to get there arrives as
+// CommEvent::DeviceLost with lastError() saying why, as does a dropped connection. The port
+// is then closed, and opened again by the next open.
+class ZTKLINK_EXPORT NetSerialPort final : public SerialPort {
+    Q_OBJECT
+public:
+    explicit NetSerialPort(QObject* parent = nullptr);
+    ~NetSerialPort() override;
+
+    // The address to connect to; taken while closed.
+    void setAddress(const PortAddress& address) { address_ = address; }
+    const PortAddress& address() const { return address_; }
+    void setReadyTimeoutMs(int ms) { readyTimeoutMs_ = ms; }
+    // True once connected (and, with RFC 2217, with the line set): output goes out at once.
+    bool ready() const { return state_ == State::Ready; }
+
+    Result setCommPort(int n) override;
+    int commPort() const override { return commPort_; }
+    Result setSettings(const QString& settings) override;
+    QString settings() const override { return settingsText_; }
+    Result setDtrEnable(bool enable) override;
+    bool portOpen() const override { return state_ != State::Closed; }
+    Result setPortOpen(bool open) override;
+    Checked<int> inBufferCount() const override;
+    Result clearInBuffer() override;
+    Checked<int> outBufferCount() const override;
+    Result clearOutBuffer() override;
+    QByteArray input() override;
+    Result output(const QByteArray& bytes) override;
+    int commEvent() const override { return commEvent_; }
+    Error lastError() const override { return lastError_; }
+
+private:
+    enum class State { Closed, Connecting, Negotiating, Ready };
+
+    void onConnected();
+    void onReadyRead();
+    void onBytesWritten();
+    void onSocketError(QAbstractSocket::SocketError error);
+    void onSslErrors(const QList<QSslError>& errors);
+    void onReadyTimeout();
+    void refusePin();
+    // Closes the connection, and reports `error` as the loss of the device (queued).
+    void fail(const Error& error);
+    void closeSocket();
+    bool raise(int code);
+    void becomeReady();
+    void writeRaw(const QByteArray& bytes);
+
+    // Telnet and the COM port option.
+    void takeTelnet(const QByteArray& bytes);
+    void takeData(char byte);
+    void negotiate(quint8 verb, quint8 option);
+    void subnegotiation(const QByteArray& sb);
+    void sendOption(quint8 verb, quint8 option);
+    void sendComPort(quint8 command, const QByteArray& value);
+    static QByteArray comPortCommand(quint8 command, const QByteArray& value);
+    void purgeLater(int what);
+    void sendPurge();
+    void sendLineSettings();
+    void sendDtr();
+    QString prefix() const;
+
+    PortAddress address_;
+    QTcpSocket* socket_ = nullptr;
+    QTimer* readyTimer_;
+    int generation_ = 0;  // one per connection
+    State state_ = State::Closed;
+    int readyTimeoutMs_ = NetReadyTimeoutMs;
+    int commPort_ = 1;
+    QString settingsText_ = QStringLiteral("9600,n,8,1");
+    bool dtr_ = false;
+    int commEvent_ = 0;
+    Error lastError_;
+    bool tlsRefused_ = false;  // the certificate did not verify: said once, not as a drop
+    QSslCertificate pinned_;
+
+    QByteArray rx_;       // data received, telnet removed
+    QByteArray pending_;  // data given before the line was ready
+    QByteArray early_;    // what the server said before the line was ready (its refusal, say)
+    bool dataInFlight_ = false;  // data written since the last Send
+
+    // Telnet receiver.
+    enum class Telnet { Data, Iac, Verb, Sb, SbIac } telnet_ = Telnet::Data;
+    quint8 verb_ = 0;
+    QByteArray sb_;
+    bool comPortOn_ = false;
+    bool willSent_[256] = {};
+    bool doSent_[256] = {};
+    int purge_ = 0;    // PURGE-DATA still to send: 1 receive, 2 transmit, 3 both
+    int awaited_ = 0;  // bit per line setting (baud, size, parity, stop) not yet acknowledged
+};
+
+}  // namespace ztklink
