@@ -15,6 +15,13 @@
 
 namespace ztklink {
 
+QString shownDevice(const QString& device) {
+    if (!PortAddress::isAddress(device)) return device;
+    const auto parsed = PortAddress::parse(device);
+    if (const auto* a = std::get_if<PortAddress>(&parsed)) return a->shown();
+    return device;
+}
+
 namespace {
 
 // Telnet (RFC 854, 855) and its options.
@@ -288,6 +295,10 @@ void NetSerialPort::closeSocket() {
 
 void NetSerialPort::fail(const Error& error) {
     if (state_ == State::Closed) return;
+    failedStage_ = tlsFailing_                      ? Stage::Tls
+                   : state_ == State::Negotiating ? Stage::LineSettings
+                                                  : Stage::Connection;
+    tlsFailing_ = false;
     lastError_ = error;
     closeSocket();
     // Queued to this port: dropped if the port is destroyed before it runs.
@@ -328,9 +339,14 @@ void NetSerialPort::becomeReady() {
         const QByteArray bytes = std::exchange(pending_, {});
         (void)output(bytes);
     }
+    emit lineReady();
 }
 
 void NetSerialPort::onReadyTimeout() {
+    // Connected but never encrypted: the server answers, not with TLS.
+    if (address_.tls && state_ == State::Connecting && socket_ &&
+        socket_->state() == QAbstractSocket::ConnectedState)
+        tlsFailing_ = true;
     const QString what = state_ == State::Negotiating
                              ? QStringLiteral("no confirmó la configuración de la línea")
                              : QStringLiteral("no respondió");
@@ -341,6 +357,7 @@ void NetSerialPort::onReadyTimeout() {
 }
 
 void NetSerialPort::refusePin() {
+    tlsFailing_ = true;
     fail({8002, QStringLiteral("%1: el certificado del servidor %2 no es el fijado en \"%3\"; se "
                                "rechazó la conexión y no se envió nada.")
                     .arg(prefix(), address_.server(), address_.pinFile)});
@@ -389,6 +406,7 @@ void NetSerialPort::onSslErrors(const QList<QSslError>& errors) {
         }
         break;
     }
+    tlsFailing_ = true;
     fail({8002, QStringLiteral("%1: el certificado del servidor %2 %3; se rechazó la conexión y "
                                "no se envió nada.")
                     .arg(prefix(), address_.server(), why)});
@@ -411,6 +429,7 @@ void NetSerialPort::onSocketError(QAbstractSocket::SocketError error) {
         case QAbstractSocket::SslHandshakeFailedError:
         case QAbstractSocket::SslInternalError:
         case QAbstractSocket::SslInvalidUserDataError:
+            tlsFailing_ = true;
             fail({8002, QStringLiteral("%1: no se pudo establecer la conexión segura (TLS) con %2: "
                                        "el servidor no respondió con TLS o rechazó la conexión. "
                                        "No se envió nada.")

@@ -43,6 +43,10 @@ struct ZTKLINK_EXPORT PortAddress {
     QString server() const;
 };
 
+// A device as shown to the user: a server's address without its certificate files, anything
+// else as it is.
+ZTKLINK_EXPORT QString shownDevice(const QString& device);
+
 // Time from opening until the line can carry data: connection, TLS handshake and the server's
 // answers to the line settings. A server silent for longer is reported and the port closed.
 constexpr int NetReadyTimeoutMs = 5000;
@@ -64,6 +68,10 @@ public:
     void setReadyTimeoutMs(int ms) { readyTimeoutMs_ = ms; }
     // True once connected (and, with RFC 2217, with the line set): output goes out at once.
     bool ready() const { return state_ == State::Ready; }
+    // How far the last connection got before it failed: the connection itself, the TLS
+    // handshake or certificate, or the server's answers to the line settings.
+    enum class Stage { Connection, Tls, LineSettings };
+    Stage failedStage() const { return failedStage_; }
 
     Result setCommPort(int n) override;
     int commPort() const override { return commPort_; }
@@ -80,6 +88,10 @@ public:
     Result output(const QByteArray& bytes) override;
     int commEvent() const override { return commEvent_; }
     Error lastError() const override { return lastError_; }
+
+signals:
+    // The line can carry data: connected, encrypted when asked, the settings acknowledged.
+    void lineReady();
 
 private:
     enum class State { Closed, Connecting, Negotiating, Ready };
@@ -123,6 +135,8 @@ private:
     bool dtr_ = false;
     int commEvent_ = 0;
     Error lastError_;
+    bool tlsFailing_ = false;  // the failure being reported is the TLS handshake's
+    Stage failedStage_ = Stage::Connection;
     bool tlsRefused_ = false;  // the certificate did not verify: said once, not as a drop
     QSslCertificate pinned_;
 

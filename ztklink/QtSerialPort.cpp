@@ -49,13 +49,7 @@ QtSerialPort::~QtSerialPort() {
     port_->deleteLater();
 }
 
-QString QtSerialPort::deviceShown() const {
-    const QString dev = device();
-    if (!PortAddress::isAddress(dev)) return dev;
-    const auto parsed = PortAddress::parse(dev);
-    if (const auto* a = std::get_if<PortAddress>(&parsed)) return a->shown();
-    return dev;
-}
+QString QtSerialPort::deviceShown() const { return shownDevice(device()); }
 
 bool QtSerialPort::remote() const { return PortAddress::isAddress(device()); }
 

@@ -7,6 +7,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "NetSerialPort.h"
+#include "RemoteDiagnosis.h"
+
 namespace brisa::ui {
 
 namespace {
@@ -22,8 +25,11 @@ QString verdictText(diagnosis::Verdict v) {
 
 }  // namespace
 
-DiagnosisWindow::DiagnosisWindow(Device device, QWidget* owner, System system)
-    : QWidget(owner, Qt::Window), device_(std::move(device)), system_(std::move(system)) {
+DiagnosisWindow::DiagnosisWindow(Device device, QWidget* owner, System system, Settings settings)
+    : QWidget(owner, Qt::Window),
+      device_(std::move(device)),
+      system_(std::move(system)),
+      settings_(std::move(settings)) {
     setObjectName(QStringLiteral("DiagnosisWindow"));
     setWindowTitle(QStringLiteral("Diagnóstico del puerto"));
     if (!system_) system_ = [] { return diagnosis::SystemView::thisMachine(); };
@@ -63,11 +69,21 @@ QString DiagnosisWindow::heading() const { return heading_->text(); }
 void DiagnosisWindow::runChecks() {
     const QString device = device_ ? device_() : QString();
     results_->clear();
+    const int run = ++run_;
     if (device.isEmpty()) {
         heading_->setText(QStringLiteral("Elija primero un puerto serie en la página Seteos."));
         return;
     }
-    const QList<diagnosis::Finding> findings = diagnosis::diagnose(device, system_());
+    const QString shown = ztklink::shownDevice(device);
+    heading_->setText(QStringLiteral("Puerto %1: comprobando el servidor de puertos...").arg(shown));
+    diagnosis::diagnoseAny(device, system_(), settings_ ? settings_() : QStringLiteral("9600,n,8,1"), this,
+                           [this, run, shown](const QList<diagnosis::Finding>& findings) {
+                               // A later run's answer is the one that counts.
+                               if (run == run_) showFindings(shown, findings);
+                           });
+}
+
+void DiagnosisWindow::showFindings(const QString& shown, const QList<diagnosis::Finding>& findings) {
     int wrong = 0;
     for (const diagnosis::Finding& f : findings) {
         auto* item = new QTreeWidgetItem(results_, {verdictText(f.verdict), f.message, f.fix});
@@ -76,10 +92,10 @@ void DiagnosisWindow::runChecks() {
         item->setToolTip(2, f.fix);
         if (f.verdict != diagnosis::Verdict::Ok) ++wrong;
     }
-    heading_->setText(wrong == 0 ? QStringLiteral("Puerto %1: todas las comprobaciones están bien.").arg(device)
+    heading_->setText(wrong == 0 ? QStringLiteral("Puerto %1: todas las comprobaciones están bien.").arg(shown)
                                  : QStringLiteral("Puerto %1: %2 comprobaciones piden atención (nada se "
                                                   "cambia sin que usted lo haga).")
-                                       .arg(device)
+                                       .arg(shown)
                                        .arg(wrong));
 }
 

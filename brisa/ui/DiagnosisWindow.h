@@ -18,15 +18,21 @@ class DiagnosisWindow : public QWidget {
   public:
     using Device = std::function<QString()>;  // the device of the chosen port, asked each run
     using System = std::function<diagnosis::SystemView()>;
-    DiagnosisWindow(Device device, QWidget* owner, System system = {});
+    // The line settings a server's port is asked for ("9600,n,8,1" when not given).
+    using Settings = std::function<QString()>;
+    DiagnosisWindow(Device device, QWidget* owner, System system = {}, Settings settings = {});
 
     void runChecks();
     QTreeWidget& results() { return *results_; }
     QString heading() const;
 
   private:
+    void showFindings(const QString& shown, const QList<diagnosis::Finding>& findings);
+
     Device device_;
     System system_;
+    Settings settings_;
+    int run_ = 0;  // the run whose answer is shown
     QLabel* heading_;
     QTreeWidget* results_;
 };

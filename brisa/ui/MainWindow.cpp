@@ -735,7 +735,9 @@ DiagnosisWindow* MainWindow::showDiagnosis(DiagnosisWindow::System system) {
             const int port = app_.session.config.port;
             return port >= 1 && port <= limits::PcPorts ? app_.portDevices.map().device(port) : QString();
         };
-        diagnosis_ = new DiagnosisWindow(device, this, std::move(system));
+        // What the link would ask of a server's port.
+        const auto settings = [this] { return app_.ZTK90->settingsText(); };
+        diagnosis_ = new DiagnosisWindow(device, this, std::move(system), settings);
         diagnosis_->setAttribute(Qt::WA_DeleteOnClose);
     } else {
         diagnosis_->runChecks();

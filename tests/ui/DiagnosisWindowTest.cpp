@@ -2,10 +2,13 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTreeWidget>
 
 #include "FakeSystemRoot.h"
 #include "QtPrinters.h"
+#include "TestTime.h"
+#include "Wait.h"
 #include "WindowFixture.h"
 
 using brisa::ui::DiagnosisWindow;
@@ -60,6 +63,28 @@ TEST_F(DiagnosisWindowTest, ChecksTheChosenPortAndAgainOnRequest) {
 
     // Chosen again: the same window, checked again.
     EXPECT_EQ(window.showDiagnosis(), w);
+}
+
+// A server's address is checked over the network: the window says it is checking, and shows
+// the answer of the last run only (checked again before the first answer came).
+TEST_F(DiagnosisWindowTest, ChecksAServerPortWithoutHoldingTheWindow) {
+    quint16 closed = 0;
+    {
+        QTcpServer s;
+        ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
+        closed = s.serverPort();
+    }
+    const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(closed);
+    DiagnosisWindow w([address] { return address; }, nullptr, [this] { return system(); });
+    EXPECT_TRUE(w.heading().contains(QStringLiteral("comprobando"))) << w.heading().toStdString();
+    EXPECT_EQ(w.results().topLevelItemCount(), 0);
+    w.findChild<QPushButton*>(QStringLiteral("cmdComprobar"))->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.results().topLevelItemCount() > 0; },
+                                       testsupport::scaledMs(5000)));
+    EXPECT_EQ(rows(w).join(u'\n').count(QStringLiteral("Falla")), 1) << rows(w).join(u'\n').toStdString();
+    EXPECT_EQ(w.results().topLevelItemCount(), 3);  // address, name, server
+    EXPECT_TRUE(w.results().topLevelItem(2)->text(1).contains(QStringLiteral("rechazó la conexión")));
+    EXPECT_TRUE(w.heading().contains(QStringLiteral("piden atención"))) << w.heading().toStdString();
 }
 
 }  // namespace

@@ -800,7 +800,8 @@ QString usageText() {
         "diagnostico: comprueba el puerto (COM1 si no se indica): que exista, el permiso\n"
         "(grupo dialout), otro programa que lo tenga abierto, brltty, ModemManager, el\n"
         "temporizador de latencia FTDI y la baja latencia; dice qué falla y cómo\n"
-        "arreglarlo, sin cambiar nada. Sale con 1 si alguna comprobación falla.\n"
+        "arreglarlo, sin cambiar nada; para un servidor de puertos, la dirección, el\n"
+        "nombre, que responda, TLS y RFC 2217. Sale con 1 si alguna comprobación falla.\n"
         "\nSalida: 0 bien, 1 falla (mensaje en stderr; fleet: algún nodo falló o difiere),\n"
         "2 uso incorrecto (fleet: plan con errores).\n");
     return text;

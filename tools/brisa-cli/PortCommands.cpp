@@ -1,6 +1,7 @@
 #include "PortCommands.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,7 +11,9 @@
 #include "Headless.h"
 #include "PortDevices.h"
 #include "PortDiagnosis.h"
+#include "NetSerialPort.h"
 #include "PortOption.h"
+#include "RemoteDiagnosis.h"
 #include "SerialDevices.h"
 
 namespace brisacli {
@@ -73,8 +76,18 @@ int runDiagnosis(const QCommandLineParser& p) {
     const auto choice = resolvePort(value, settingsFile());
     if (const auto* refused = std::get_if<QString>(&choice)) return usageError(*refused);
     const QString device = std::get<PortChoice>(choice).device;
-    const QList<brisa::diagnosis::Finding> findings =
-        brisa::diagnosis::diagnose(device, brisa::diagnosis::SystemView::thisMachine());
+    // A server's port is set as the other commands set it without --baud and --plc-port.
+    const QString lineSettings = QStringLiteral("9600,n,8,1");
+    QList<brisa::diagnosis::Finding> findings;
+    bool finished = false;
+    QEventLoop loop;
+    brisa::diagnosis::diagnoseAny(device, brisa::diagnosis::SystemView::thisMachine(), lineSettings,
+                                  &loop, [&](const QList<brisa::diagnosis::Finding>& f) {
+                                      findings = f;
+                                      finished = true;
+                                      loop.quit();
+                                  });
+    if (!finished) loop.exec();
     bool failed = false;
     for (const auto& f : findings) failed = failed || f.verdict == brisa::diagnosis::Verdict::Failure;
     if (p.isSet(QStringLiteral("json"))) {
@@ -86,7 +99,7 @@ int runDiagnosis(const QCommandLineParser& p) {
                                    {QStringLiteral("fix"), orNull(f.fix)}});
         printJson(all);
     } else {
-        QString text = QStringLiteral("Puerto %1:\n").arg(device);
+        QString text = QStringLiteral("Puerto %1:\n").arg(ztklink::shownDevice(device));
         for (const auto& f : findings) {
             text += QStringLiteral("[%1] %2: %3\n")
                         .arg(brisa::diagnosis::verdictName(f.verdict).toUpper(), f.check, f.message);

@@ -1,0 +1,175 @@
+#include "RemoteDiagnosis.h"
+
+#include <QHostInfo>
+#include <QMetaObject>
+#include <QRegularExpression>
+
+#include "NetSerialPort.h"
+
+namespace brisa::diagnosis {
+
+namespace {
+
+Finding finding(const char* check, Verdict verdict, const QString& message, const QString& fix = {}) {
+    return {QString::fromLatin1(check), verdict, message, fix};
+}
+
+QString describedSettings(const QString& settings) {
+    const auto s = ztklink::LineSettings::parse(settings);
+    if (!s) return settings;
+    return QStringLiteral("%1 %2%3%4").arg(s->baud).arg(s->dataBits).arg(QChar(s->parity).toUpper()).arg(s->stopBits);
+}
+
+// The driver's texts start with the port ("COM1 (tcp://h:p): "), which the diagnosis, run on
+// an address, has not got.
+QString withoutPort(const QString& text) {
+    static const QRegularExpression port(QStringLiteral("^COM\\d+ \\([^)]*\\): "));
+    QString t = text;
+    return t.remove(port);
+}
+
+}  // namespace
+
+RemoteDiagnosis::RemoteDiagnosis(QObject* parent) : QObject(parent) {}
+
+RemoteDiagnosis::~RemoteDiagnosis() {
+    if (lookupId_ >= 0) QHostInfo::abortHostLookup(lookupId_);
+}
+
+void RemoteDiagnosis::start(const QString& address, const QString& settings) {
+    address_ = address;
+    settings_ = settings;
+    findings_.clear();
+    running_ = true;
+    ++generation_;
+    if (port_) port_->deleteLater();
+    const auto parsed = ztklink::PortAddress::parse(address);
+    if (const auto* why = std::get_if<QString>(&parsed)) {
+        findings_ << finding("direccion", Verdict::Failure, *why,
+                             QStringLiteral("Escriba la dirección como tcp://SERVIDOR:PUERTO o "
+                                            "rfc2217://SERVIDOR:PUERTO (con +tls y ?ca=ARCHIVO para "
+                                            "una conexión segura)."));
+        QMetaObject::invokeMethod(this, [this, g = generation_] { if (g == generation_) finish(); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    const ztklink::PortAddress a = std::get<ztklink::PortAddress>(parsed);
+    findings_ << finding("direccion", Verdict::Ok,
+                         QStringLiteral("%1: servidor de puertos %2.").arg(a.shown(), a.server()));
+    lookupId_ = QHostInfo::lookupHost(a.host, this, [this, g = generation_](const QHostInfo& info) {
+        if (g != generation_) return;
+        lookupId_ = -1;
+        const bool found = info.error() == QHostInfo::NoError && !info.addresses().isEmpty();
+        resolved(found);
+    });
+}
+
+void RemoteDiagnosis::resolved(bool found) {
+    const ztklink::PortAddress a = std::get<ztklink::PortAddress>(ztklink::PortAddress::parse(address_));
+    if (!found) {
+        findings_ << finding("nombre", Verdict::Failure,
+                             QStringLiteral("No se encuentra el servidor \"%1\".").arg(a.host),
+                             QStringLiteral("Revise el nombre en la dirección del puerto, o escriba "
+                                            "la dirección IP del servidor."));
+        finish();
+        return;
+    }
+    findings_ << finding("nombre", Verdict::Ok, QStringLiteral("El nombre \"%1\" se encuentra.").arg(a.host));
+    // The driver's own connection: what answers it is what a request would meet.
+    auto* port = new ztklink::NetSerialPort(this);
+    port_ = port;
+    port->setAddress(a);
+    (void)port->setSettings(settings_);
+    (void)port->setDtrEnable(false);
+    const int g = generation_;
+    connect(port, &ztklink::SerialPort::onComm, this, [this, port, g] {
+        if (g != generation_ || port->commEvent() != ztklink::CommEvent::DeviceLost) return;
+        connectionEnded(false);
+    });
+    // Queued: the port is closed from here, which it must not be inside its own socket's signal.
+    connect(port, &ztklink::NetSerialPort::lineReady, this, [this, g] {
+        if (g == generation_) connectionEnded(true);
+    }, Qt::QueuedConnection);
+    const ztklink::Result opened = port->setPortOpen(true);
+    if (!opened) {
+        // Refused before connecting: the certificate files named in the address.
+        findings_ << finding(a.tls ? "tls" : "servidor", Verdict::Failure, withoutPort(opened.error().description),
+                             QStringLiteral("Revise los archivos de la dirección (ca=, pin=, cert=, key=): que "
+                                            "existan, se puedan leer y estén en formato PEM."));
+        finish();
+        return;
+    }
+}
+
+void RemoteDiagnosis::connectionEnded(bool ready) {
+    const ztklink::PortAddress a = std::get<ztklink::PortAddress>(ztklink::PortAddress::parse(address_));
+    ztklink::NetSerialPort* port = port_;
+    if (ready) {
+        findings_ << finding("servidor", Verdict::Ok,
+                             QStringLiteral("El servidor %1 acepta la conexión.").arg(a.server()));
+        if (a.tls)
+            findings_ << finding("tls", Verdict::Ok,
+                                 QStringLiteral("El certificado del servidor se verificó (%1).")
+                                     .arg(!a.pinFile.isEmpty() ? QStringLiteral("fijado en \"%1\"").arg(a.pinFile)
+                                          : !a.caFile.isEmpty() ? QStringLiteral("CA de \"%1\"").arg(a.caFile)
+                                                                : QStringLiteral("CA del sistema")));
+        if (a.rfc2217)
+            findings_ << finding("rfc2217", Verdict::Ok,
+                                 QStringLiteral("El servidor aplicó %1 por RFC 2217.").arg(describedSettings(settings_)));
+    } else {
+        const QString why = withoutPort(port ? port->lastError().description : QString());
+        const auto stage = port ? port->failedStage() : ztklink::NetSerialPort::Stage::Connection;
+        if (stage == ztklink::NetSerialPort::Stage::Connection) {
+            findings_ << finding("servidor", Verdict::Failure, why,
+                                 QStringLiteral("Compruebe que el servidor de puertos esté en marcha, que "
+                                                "atienda en el puerto %1 y que la red llegue a %2 (ping %2); "
+                                                "un cortafuegos puede impedirlo.")
+                                     .arg(a.port)
+                                     .arg(a.host));
+        } else {
+            findings_ << finding("servidor", Verdict::Ok,
+                                 QStringLiteral("El servidor %1 acepta la conexión.").arg(a.server()));
+            if (stage == ztklink::NetSerialPort::Stage::Tls) {
+                findings_ << finding("tls", Verdict::Failure, why,
+                                     QStringLiteral("Indique la CA que firmó el certificado del servidor "
+                                                    "(?ca=ARCHIVO) o fije su certificado (?pin=ARCHIVO); si "
+                                                    "el servidor no usa TLS, quite \"+tls\" de la dirección."));
+            } else {
+                if (a.tls)
+                    findings_ << finding("tls", Verdict::Ok, QStringLiteral("El certificado del servidor se verificó."));
+                findings_ << finding("rfc2217", Verdict::Failure, why,
+                                     QStringLiteral("Configure ese puerto del servidor con RFC 2217 (en "
+                                                    "ser2net: telnet(rfc2217)) y que acepte %1, o use "
+                                                    "tcp:// y fije la línea en el servidor.")
+                                         .arg(describedSettings(settings_)));
+            }
+        }
+    }
+    finish();
+}
+
+void RemoteDiagnosis::finish() {
+    ++generation_;
+    if (port_) {
+        (void)port_->setPortOpen(false);
+        port_->deleteLater();
+    }
+    running_ = false;
+    emit finished(findings_);
+}
+
+void diagnoseAny(const QString& device, const SystemView& system, const QString& settings,
+                 QObject* context, std::function<void(const QList<Finding>&)> done) {
+    if (!ztklink::PortAddress::isAddress(device)) {
+        done(diagnose(device, system));
+        return;
+    }
+    auto* remote = new RemoteDiagnosis(context);
+    QObject::connect(remote, &RemoteDiagnosis::finished, context, [remote, done](const QList<Finding>& f) {
+        remote->deleteLater();
+        done(f);
+    });
+    remote->start(device, settings);
+}
+
+}  // namespace brisa::diagnosis

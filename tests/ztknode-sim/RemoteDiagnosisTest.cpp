@@ -1,0 +1,115 @@
+// The diagnosis of a port behind a serial device server, against Debian's ser2net serving the
+// simulator: each stage a connection goes through gets its own verdict, and the stage that
+// fails is the one named.
+
+#include <gtest/gtest.h>
+
+#include <QMap>
+#include <QTcpServer>
+
+#include "QtPrinters.h"
+#include "RemoteDiagnosis.h"
+#include "Ser2net.h"
+#include "SimProcess.h"
+#include "TestTime.h"
+#include "Wait.h"
+
+using namespace simtest;
+using Accepter = Ser2net::Accepter;
+using brisa::diagnosis::Finding;
+
+namespace {
+
+class RemoteDiagnosisOnSer2net : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.makeCertificates()) << server.error().toStdString();
+        ASSERT_TRUE(sim.start({QStringLiteral("--log"), sim.pathInFolder(QStringLiteral("log"))}))
+            << sim.standardError().constData();
+        ASSERT_TRUE(server.start(sim.link(), QStringLiteral("9600n81"))) << server.error().toStdString();
+    }
+
+    // check -> verdict ("ok", "aviso", "falla"), in the order given, joined for messages.
+    QString diagnose(const QString& address, QList<Finding>* findings = nullptr) {
+        QList<Finding> got;
+        bool done = false;
+        QObject context;
+        brisa::diagnosis::diagnoseAny(address, brisa::diagnosis::SystemView::thisMachine(),
+                                      QStringLiteral("4800,e,8,2"), &context,
+                                      [&](const QList<Finding>& f) {
+                                          got = f;
+                                          done = true;
+                                      });
+        // The slowest stage is a server that never finishes the handshake: 5 s, then refused.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return done; }, testsupport::scaledMs(8000)));
+        if (findings) *findings = got;
+        QStringList verdicts;
+        for (const Finding& f : got) verdicts << f.check + QLatin1Char('=') + brisa::diagnosis::verdictName(f.verdict);
+        return verdicts.join(u' ');
+    }
+
+    QStringList logged() const { return SimProcess::loggedFrames(sim.pathInFolder(QStringLiteral("log"))); }
+
+    SimProcess sim;
+    Ser2net server;
+};
+
+TEST_F(RemoteDiagnosisOnSer2net, EachStageHasItsVerdictAndTheFailingOneIsNamed) {
+    quint16 closed = 0;
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        closed = s.serverPort();
+    }
+    struct Case {
+        const char* what;
+        QString address;
+        const char* verdicts;
+        const char* messageHas;  // in the failing finding's message
+        // A server without TLS passes the TLS greeting on to the line, as it would any data.
+        bool greetingReachesLine = false;
+    };
+    const Case cases[] = {
+        {"everything right",
+         QStringLiteral("rfc2217+tls://127.0.0.1:%1?ca=%2").arg(server.port(Accepter::Rfc2217Tls)).arg(server.caFile()),
+         "direccion=ok nombre=ok servidor=ok tls=ok rfc2217=ok", ""},
+        {"not an address", QStringLiteral("rfc2217://127.0.0.1"), "direccion=falla", "puerto"},
+        {"an unknown host name", QStringLiteral("tcp://nodo-inexistente.invalid:4001"),
+         "direccion=ok nombre=falla", "nodo-inexistente.invalid"},
+        {"a closed port", QStringLiteral("tcp://127.0.0.1:%1").arg(closed), "direccion=ok nombre=ok servidor=falla",
+         "rechazó la conexión"},
+        {"a certificate of another CA",
+         QStringLiteral("tcp+tls://127.0.0.1:%1?ca=%2").arg(server.port(Accepter::RawTls)).arg(server.otherCaFile()),
+         "direccion=ok nombre=ok servidor=ok tls=falla", "no está firmado por la CA"},
+        {"a CA file that cannot be read",
+         QStringLiteral("tcp+tls://127.0.0.1:%1?ca=/no-existe/ca.pem").arg(server.port(Accepter::RawTls)),
+         "direccion=ok nombre=ok tls=falla", "/no-existe/ca.pem"},
+        // RFC 2217 asked of a raw port: the server passes the option to the line and never answers.
+        {"a raw port asked for RFC 2217", QStringLiteral("rfc2217://127.0.0.1:%1").arg(server.port(Accepter::Raw)),
+         "direccion=ok nombre=ok servidor=ok rfc2217=falla", "no confirmó la configuración"},
+        // Last: the rest of its greeting may reach the line after the diagnosis has ended.
+        {"a server without TLS",
+         QStringLiteral("rfc2217+tls://127.0.0.1:%1?ca=%2").arg(server.port(Accepter::Rfc2217)).arg(server.caFile()),
+         "direccion=ok nombre=ok servidor=ok tls=falla", "TLS", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A server just left by a client turns the next one away for a moment ("Port's device
+        // already in use"): each case meets a server that has had no client yet.
+        ASSERT_TRUE(server.stop());
+        ASSERT_TRUE(server.restart()) << server.error().toStdString();
+        const qsizetype before = logged().size();
+        QList<Finding> findings;
+        EXPECT_EQ(diagnose(c.address, &findings), QString::fromLatin1(c.verdicts));
+        // Nothing of ours reached the node.
+        if (!c.greetingReachesLine) EXPECT_EQ(logged().mid(before), QStringList());
+        for (const Finding& f : findings) {
+            EXPECT_FALSE(f.message.isEmpty());
+            if (f.verdict == brisa::diagnosis::Verdict::Ok) continue;
+            EXPECT_TRUE(f.message.contains(QString::fromUtf8(c.messageHas))) << f.message.toStdString();
+            EXPECT_FALSE(f.fix.isEmpty()) << f.check.toStdString();
+        }
+    }
+}
+
+}  // namespace
