@@ -55,6 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PortCase{"COM0", std::nullopt, {"\"COM0\"", "COM1 a COM8"}},
                       PortCase{"COM17", std::nullopt, {"\"COM17\"", "COM1 a COM8"}},
                       PortCase{"ttyUSB0", std::nullopt, {"\"ttyUSB0\"", "/dev/ttyUSB0"}},
-                      PortCase{"", std::nullopt, {"Puerto no válido"}}));
+                      PortCase{"", std::nullopt, {"Puerto no válido"}},
+                      // A server's address is checked whole before anything is opened.
+                      PortCase{"rfc2217://gabinete3:4001", P{"rfc2217://gabinete3:4001", 1, true}},
+                      PortCase{"tcp://gabinete3", std::nullopt, {"tcp://gabinete3"}},
+                      PortCase{"tcp://gabinete3:4001?ca=/etc/ca.pem", std::nullopt, {"ca"}}));
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "IniFile.h"
+#include "NetSerialPort.h"
 #include "NodeConfig.h"
 #include "NumberText.h"
 #include "QtSerialPort.h"
@@ -14,6 +15,12 @@ constexpr qint64 DriverPorts = 8;  // the driver's COMM takes 1..8
 }  // namespace
 
 std::variant<PortChoice, QString> resolvePort(const QString& value, const QString& settingsFile) {
+    // A server's address is checked here, so that a plan of nodes is refused before it starts.
+    if (ztklink::PortAddress::isAddress(value)) {
+        const auto parsed = ztklink::PortAddress::parse(value);
+        if (const auto* why = std::get_if<QString>(&parsed)) return *why;
+        return PortChoice{value, 1, true};
+    }
     if (value.contains(QLatin1Char('/'))) return PortChoice{value, 1, true};
     static const QRegularExpression portName(QStringLiteral("^(?:COM)?(\\d{1,2})$"),
                                              QRegularExpression::CaseInsensitiveOption);
