@@ -2,11 +2,11 @@
 
 #include <QAction>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTreeWidget>
 
 #include "FakeSystemRoot.h"
 #include "QtPrinters.h"
+#include "ClosedPort.h"
 #include "TestTime.h"
 #include "Wait.h"
 #include "WindowFixture.h"
@@ -68,12 +68,8 @@ TEST_F(DiagnosisWindowTest, ChecksTheChosenPortAndAgainOnRequest) {
 // A server's address is checked over the network: the window says it is checking, and shows
 // the answer of the last run only (checked again before the first answer came).
 TEST_F(DiagnosisWindowTest, ChecksAServerPortWithoutHoldingTheWindow) {
-    quint16 closed = 0;
-    {
-        QTcpServer s;
-        ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
-        closed = s.serverPort();
-    }
+    const quint16 closed = testsupport::closedLocalPort();
+    ASSERT_NE(closed, 0);
     const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(closed);
     DiagnosisWindow w([address] { return address; }, nullptr, [this] { return system(); });
     EXPECT_TRUE(w.heading().contains(QStringLiteral("comprobando"))) << w.heading().toStdString();

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QMap>
-#include <QTcpServer>
 
 #include "QtPrinters.h"
 #include "RemoteDiagnosis.h"
 #include "Ser2net.h"
 #include "SimProcess.h"
+#include "ClosedPort.h"
 #include "TestTime.h"
 #include "Wait.h"
 
@@ -55,12 +55,8 @@ protected:
 };
 
 TEST_F(RemoteDiagnosisOnSer2net, EachStageHasItsVerdictAndTheFailingOneIsNamed) {
-    quint16 closed = 0;
-    {
-        QTcpServer s;
-        s.listen(QHostAddress::LocalHost, 0);
-        closed = s.serverPort();
-    }
+    const quint16 closed = testsupport::closedLocalPort();
+    ASSERT_NE(closed, 0);
     struct Case {
         const char* what;
         QString address;
@@ -102,7 +98,9 @@ TEST_F(RemoteDiagnosisOnSer2net, EachStageHasItsVerdictAndTheFailingOneIsNamed) 
         QList<Finding> findings;
         EXPECT_EQ(diagnose(c.address, &findings), QString::fromLatin1(c.verdicts));
         // Nothing of ours reached the node.
-        if (!c.greetingReachesLine) EXPECT_EQ(logged().mid(before), QStringList());
+        if (!c.greetingReachesLine) {
+            EXPECT_EQ(logged().mid(before), QStringList());
+        }
         for (const Finding& f : findings) {
             EXPECT_FALSE(f.message.isEmpty());
             if (f.verdict == brisa::diagnosis::Verdict::Ok) continue;

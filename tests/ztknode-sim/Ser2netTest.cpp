@@ -5,13 +5,14 @@
 
 #include "DriverClient.h"
 #include "Frame.h"
+#include "QtPrinters.h"
 #include "QtSerialPort.h"
 #include "Ser2net.h"
 
 #include <QScopeGuard>
-#include <QTcpServer>
 #include <cstdio>
 #include "SimProcess.h"
+#include "ClosedPort.h"
 #include "TestTime.h"
 #include "Wait.h"
 
@@ -51,7 +52,10 @@ bool readWhenServed(DriverClient& client) {
     QStringList said;
     auto& control = client.control();
     const int watchdog = control.WatchDogTime();
-    (void)control.setWatchDogTime(100);
+    // Short, so a turned-away attempt ends soon, but long enough for a served one's reply on
+    // a busy machine: a request given up while its reply was on the way would have reached
+    // the node after all, and the frames the node saw would not be the ones counted here.
+    (void)control.setWatchDogTime(testsupport::scaledMs(150));
     const auto c = QObject::connect(&control, &ztklink::CommZTK90::ErrorComm,
                                     [&](qint32, const QString& t) { said << t; });
     const auto restore = qScopeGuard([&] {
@@ -200,12 +204,8 @@ TEST_F(OnSer2net, AStoppedServerIsReportedAndTheNextRequestConnectsAgain) {
 }
 
 TEST_F(OnSer2net, RefusalsSayWhyAndSendNothing) {
-    quint16 closed = 0;
-    {
-        QTcpServer s;
-        s.listen(QHostAddress::LocalHost, 0);
-        closed = s.serverPort();
-    }
+    const quint16 closed = testsupport::closedLocalPort();
+    ASSERT_NE(closed, 0);
     struct Case {
         const char* what;
         QString address;

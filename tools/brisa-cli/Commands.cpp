@@ -33,11 +33,6 @@ namespace brisacli {
 
 namespace {
 
-void print(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
-}
-
 // The window's texts break lines with CR LF; a script reading JSON gets "\n" only.
 QJsonValue withNewlines(const QJsonValue& v) {
     if (v.isString()) {

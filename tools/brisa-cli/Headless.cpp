@@ -11,6 +11,11 @@
 
 namespace brisacli {
 
+void print(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
 void printError(const QString& text) {
     std::fprintf(stderr, "brisa-cli: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);

@@ -21,6 +21,8 @@ class StderrPresenter : public brisa::MessagePresenter {
     void warning(const QString& title, const QString& text) override;
 };
 
+// Text to standard output, flushed at once (a script reads it line by line).
+void print(const QString& text);
 void printError(const QString& text);
 // A command line that cannot be run: the reason on one line, then where the usage is; returns
 // the exit status 2.

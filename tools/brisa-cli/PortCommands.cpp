@@ -20,11 +20,6 @@ namespace brisacli {
 
 namespace {
 
-void print(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
-}
-
 void printJson(const QJsonArray& a) {
     print(QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
 }
