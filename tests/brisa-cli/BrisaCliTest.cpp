@@ -543,6 +543,14 @@ TEST(BrisaCli, APortHeldByAnotherProgramIsSaidSoOnStderr) {
 // A node behind ser2net: programmed, read back and verified through each kind of address,
 // every frame as the node took it in; a server stopped in the middle of a run is named with
 // the block, and the next run goes through.
+// ser2net holds the device a moment after a client leaves (or after it starts again) and
+// turns the next client away, saying so ("Port's device already in use") or closing at once
+// before the line is set: such a run is tried again.
+bool turnedAway(const QString& err) {
+    return err.contains(QStringLiteral("already in use")) ||
+           err.contains(QStringLiteral("cerró la conexión antes de configurar la línea"));
+}
+
 class ProgramOnSer2net : public ProgramCli {
   protected:
     void SetUp() override {
@@ -563,7 +571,7 @@ TEST_F(ProgramOnSer2net, ProgramsAndVerifiesThroughEveryKindOfAddress) {
         CliRun r;
         for (int attempt = 0; attempt < 5; ++attempt) {
             r = brisaCli({"program", data("serial.nod"), "--port", server.address(a), "--verify"});
-            if (!r.err.contains(QStringLiteral("already in use"))) break;
+            if (!turnedAway(r.err)) break;
         }
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, QStringLiteral("Programado!\nVerificado\n"));
@@ -596,7 +604,7 @@ TEST_F(ProgramOnSer2net, AServerStoppedMidRunIsNamedWithTheBlockAndTheNextRunWor
     CliRun again;
     for (int attempt = 0; attempt < 5; ++attempt) {
         again = brisaCli({"program", data("serial.nod"), "--port", address});
-        if (!again.err.contains(QStringLiteral("already in use"))) break;
+        if (!turnedAway(again.err)) break;
     }
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
 }
