@@ -93,10 +93,13 @@ void DiagnosisWindow::showFindings(const QString& shown, const QList<diagnosis::
         if (f.verdict != diagnosis::Verdict::Ok) ++wrong;
     }
     heading_->setText(wrong == 0 ? QStringLiteral("Puerto %1: todas las comprobaciones están bien.").arg(shown)
-                                 : QStringLiteral("Puerto %1: %2 comprobaciones piden atención (nada se "
-                                                  "cambia sin que usted lo haga).")
-                                       .arg(shown)
-                                       .arg(wrong));
+                     : wrong == 1 ? QStringLiteral("Puerto %1: una comprobación pide atención (nada se "
+                                                   "cambia sin que usted lo haga).")
+                                        .arg(shown)
+                                  : QStringLiteral("Puerto %1: %2 comprobaciones piden atención (nada se "
+                                                   "cambia sin que usted lo haga).")
+                                        .arg(shown)
+                                        .arg(wrong));
 }
 
 }  // namespace brisa::ui

@@ -49,7 +49,7 @@ TEST_F(DiagnosisWindowTest, ChecksTheChosenPortAndAgainOnRequest) {
     ASSERT_GE(w->results().topLevelItemCount(), 1);
     EXPECT_EQ(w->results().topLevelItem(0)->text(0), QStringLiteral("Falla"));
     EXPECT_TRUE(w->results().topLevelItem(0)->text(1).contains(QStringLiteral("/dev/ttyS0")));
-    EXPECT_TRUE(w->heading().contains(QStringLiteral("piden atención")));
+    EXPECT_TRUE(w->heading().contains(QStringLiteral("una comprobación pide atención")));
 
     // Plugged in, readable by this user's group, with an FTDI timer of 16 ms.
     root.plug(testsupport::FakeSystemRoot::ftdi(QStringLiteral("ttyS0")));
@@ -80,7 +80,7 @@ TEST_F(DiagnosisWindowTest, ChecksAServerPortWithoutHoldingTheWindow) {
     EXPECT_EQ(rows(w).join(u'\n').count(QStringLiteral("Falla")), 1) << rows(w).join(u'\n').toStdString();
     EXPECT_EQ(w.results().topLevelItemCount(), 3);  // address, name, server
     EXPECT_TRUE(w.results().topLevelItem(2)->text(1).contains(QStringLiteral("rechazó la conexión")));
-    EXPECT_TRUE(w.heading().contains(QStringLiteral("piden atención"))) << w.heading().toStdString();
+    EXPECT_TRUE(w.heading().contains(QStringLiteral("una comprobación pide atención"))) << w.heading().toStdString();
 }
 
 }  // namespace
