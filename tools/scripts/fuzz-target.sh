@@ -39,7 +39,10 @@ found() { find "$work/crashes" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' 
 before=$(found)
 : > "$log.start"
 TIMEFORMAT='%U %S'
-{ time ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1" \
+# Each allocation keeps 2 frames of where it was made instead of 30: recording them is the
+# largest share of a run's time, and a crash found is replayed by hand with the whole stacks
+# (PROGRAM CRASH-FILE, without this option).
+{ time ASAN_OPTIONS="malloc_context_size=2:halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
 LSAN_OPTIONS="suppressions=$here/tests/sanitizer/lsan.supp:print_suppressions=0" \
 QT_QPA_PLATFORM=offscreen \
