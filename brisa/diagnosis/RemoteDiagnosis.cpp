@@ -37,7 +37,6 @@ RemoteDiagnosis::~RemoteDiagnosis() {
 }
 
 void RemoteDiagnosis::start(const QString& address, const QString& settings) {
-    address_ = address;
     settings_ = settings;
     findings_.clear();
     running_ = true;
@@ -53,7 +52,8 @@ void RemoteDiagnosis::start(const QString& address, const QString& settings) {
                                   Qt::QueuedConnection);
         return;
     }
-    const ztklink::PortAddress a = std::get<ztklink::PortAddress>(parsed);
+    target_ = std::get<ztklink::PortAddress>(parsed);
+    const ztklink::PortAddress& a = target_;
     findings_ << finding("direccion", Verdict::Ok,
                          QStringLiteral("%1: servidor de puertos %2.").arg(a.shown(), a.server()));
     lookupId_ = QHostInfo::lookupHost(a.host, this, [this, g = generation_](const QHostInfo& info) {
@@ -65,7 +65,7 @@ void RemoteDiagnosis::start(const QString& address, const QString& settings) {
 }
 
 void RemoteDiagnosis::resolved(bool found) {
-    const ztklink::PortAddress a = std::get<ztklink::PortAddress>(ztklink::PortAddress::parse(address_));
+    const ztklink::PortAddress& a = target_;
     if (!found) {
         findings_ << finding("nombre", Verdict::Failure,
                              QStringLiteral("No se encuentra el servidor \"%1\".").arg(a.host),
@@ -102,7 +102,7 @@ void RemoteDiagnosis::resolved(bool found) {
 }
 
 void RemoteDiagnosis::connectionEnded(bool ready) {
-    const ztklink::PortAddress a = std::get<ztklink::PortAddress>(ztklink::PortAddress::parse(address_));
+    const ztklink::PortAddress& a = target_;
     ztklink::NetSerialPort* port = port_;
     if (ready) {
         findings_ << finding("servidor", Verdict::Ok,

@@ -6,11 +6,8 @@
 #include <QString>
 #include <functional>
 
+#include "NetSerialPort.h"
 #include "PortDiagnosis.h"
-
-namespace ztklink {
-class NetSerialPort;
-}
 
 namespace brisa::diagnosis {
 
@@ -36,7 +33,7 @@ class RemoteDiagnosis : public QObject {
     void connectionEnded(bool ready);
     void finish();
 
-    QString address_;
+    ztklink::PortAddress target_;  // the address once it parsed
     QString settings_;
     QList<Finding> findings_;
     QPointer<ztklink::NetSerialPort> port_;
