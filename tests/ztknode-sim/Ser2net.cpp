@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <csignal>
 
 #include "TestTime.h"
@@ -102,21 +101,31 @@ bool Ser2net::restart() {
 }
 
 bool Ser2net::waitUntilServing() {
-    // Its accepters come up together at start: the first one answering says they all do.
-    QTcpSocket probe;
-    bool connected = false;
-    QObject::connect(&probe, &QTcpSocket::connected, [&] { connected = true; });
+    // Read off the kernel's table of listening sockets, not by connecting: a client, even one
+    // that leaves at once, has the server open the device, and the next client for a moment
+    // meets "Port's device already in use".
+    const int wanted = QFile::exists(serverCertFile()) ? 4 : 2;
+    const auto allListening = [&] {
+        QFile table(QStringLiteral("/proc/net/tcp"));
+        if (!table.open(QIODevice::ReadOnly)) return false;
+        const QByteArray text = table.readAll();
+        for (int i = 0; i < wanted; ++i) {
+            // "  N: 0100007F:PORT 00000000:0000 0A ...": 127.0.0.1, this port, LISTEN.
+            const QByteArray local = QByteArrayLiteral("0100007F:") + QByteArray::number(ports_[i], 16).toUpper().rightJustified(4, '0');
+            if (!text.contains(local + QByteArrayLiteral(" 00000000:0000 0A"))) return false;
+        }
+        return true;
+    };
+    bool listening = false;
     const bool ok = testsupport::waitUntil(
         [&] {
-            if (connected || process_.state() == QProcess::NotRunning) return true;
-            if (probe.state() == QAbstractSocket::UnconnectedState)
-                probe.connectToHost(QHostAddress::LocalHost, ports_[0]);
-            return false;
+            if (process_.state() == QProcess::NotRunning) return true;
+            listening = allListening();
+            return listening;
         },
         testsupport::scaledMs(5000), 20);
-    probe.abort();
-    if (!ok || !connected) error_ = QString::fromLocal8Bit(output_);
-    return ok && connected;
+    if (!ok || !listening) error_ = QString::fromLocal8Bit(output_);
+    return ok && listening;
 }
 
 bool Ser2net::stop() {
