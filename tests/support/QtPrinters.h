@@ -1,30 +1,31 @@
 #pragma once
 
+// Readable failure messages for Qt strings (gtest would print them as arrays of code units).
+// Every test translation unit gets this header first (see CMakeLists.txt), so it names the Qt
+// types without including their headers, which would clash with C libraries' own (glib's
+// "signals").
+
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
+#include <QtCore/qcontainerfwd.h>
 
-// Readable failure messages for Qt strings (gtest would print them as arrays of code units).
+class QByteArray;
+class QString;
+
 namespace testing::internal {
 template <>
 class UniversalPrinter<QString> {
 public:
-    static void Print(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+    static void Print(const QString& s, std::ostream* os);
 };
 template <>
 class UniversalPrinter<QStringList> {
 public:
-    static void Print(const QStringList& l, std::ostream* os) {
-        *os << "[";
-        for (qsizetype i = 0; i < l.size(); ++i) *os << (i ? " | " : "") << l[i].toStdString();
-        *os << "]";
-    }
+    static void Print(const QStringList& l, std::ostream* os);
 };
 template <>
 class UniversalPrinter<QByteArray> {
 public:
-    static void Print(const QByteArray& b, std::ostream* os) { *os << "hex " << b.toHex(' ').toStdString(); }
+    static void Print(const QByteArray& b, std::ostream* os);
 };
 }  // namespace testing::internal
