@@ -162,9 +162,15 @@ QString PortAddress::server() const {
 
 // ---------------------------------------------------------------- port
 
-NetSerialPort::NetSerialPort(QObject* parent) : SerialPort(parent), readyTimer_(new QTimer(this)) {
+NetSerialPort::NetSerialPort(QObject* parent)
+    : SerialPort(parent), readyTimer_(new QTimer(this)), purgeTimer_(new QTimer(this)) {
     readyTimer_->setSingleShot(true);
     connect(readyTimer_, &QTimer::timeout, this, &NetSerialPort::onReadyTimeout);
+    purgeTimer_->setSingleShot(true);
+    connect(purgeTimer_, &QTimer::timeout, this, [this] {
+        purgesAwaited_ = 0;
+        purgesConfirmed_ = false;
+    });
 }
 
 NetSerialPort::~NetSerialPort() { closeSocket(); }
@@ -267,6 +273,9 @@ Result NetSerialPort::setPortOpen(bool open) {
     rx_.clear();
     pending_.clear();
     early_.clear();
+    purgesAwaited_ = 0;
+    purgesConfirmed_ = true;
+    purgeTimer_->stop();
     readyTimer_->start(readyTimeoutMs_);
     // Frames are small and the node waits for each: none may wait for Nagle's timer.
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -279,6 +288,8 @@ Result NetSerialPort::setPortOpen(bool open) {
 
 void NetSerialPort::closeSocket() {
     readyTimer_->stop();
+    purgeTimer_->stop();
+    purgesAwaited_ = 0;
     purge_ = 0;
     state_ = State::Closed;
     comPortOn_ = false;
@@ -336,6 +347,10 @@ void NetSerialPort::becomeReady() {
     readyTimer_->stop();
     state_ = State::Ready;
     if (!pending_.isEmpty()) {
+        // The request cleared its input when it was made, before there was a line to purge:
+        // what the server read off the line meanwhile (a reply left from a connection that
+        // dropped, say) is purged now, ahead of the frame.
+        if (comPortOn_) purge_ |= PurgeReceive;
         const QByteArray bytes = std::exchange(pending_, {});
         (void)output(bytes);
     }
@@ -523,7 +538,17 @@ void NetSerialPort::purgeLater(int what) {
 void NetSerialPort::sendPurge() {
     if (purge_ == 0) return;
     const int what = std::exchange(purge_, 0);
-    if (state_ == State::Ready && comPortOn_) sendComPort(PurgeData, QByteArray(1, char(what)));
+    if (state_ != State::Ready || !comPortOn_) return;
+    sendComPort(PurgeData, QByteArray(1, char(what)));
+    purgeSent(what);
+}
+
+// The server confirms a purge in its data stream after what it read off the line before it:
+// until then nothing that arrives can answer a frame written after the purge.
+void NetSerialPort::purgeSent(int what) {
+    if (!(what & PurgeReceive) || !purgesConfirmed_) return;
+    ++purgesAwaited_;
+    purgeTimer_->start(readyTimeoutMs_);
 }
 
 QByteArray NetSerialPort::input() { return std::exchange(rx_, {}); }
@@ -540,10 +565,10 @@ Result NetSerialPort::output(const QByteArray& bytes) {
         return {};
     }
     QByteArray out;
-    if (purge_) {
-        out = comPortCommand(PurgeData, QByteArray(1, char(std::exchange(purge_, 0))));
-    }
+    const int purge = std::exchange(purge_, 0);
+    if (purge) out = comPortCommand(PurgeData, QByteArray(1, char(purge)));
     writeRaw(out + escapeIac(bytes));
+    purgeSent(purge);
     return {};
 }
 
@@ -597,8 +622,9 @@ void NetSerialPort::sendDtr() {
 
 void NetSerialPort::takeData(char byte) {
     // Nothing was sent before the line was ready: what comes then answers nothing of ours.
-    if (state_ == State::Ready)
-        rx_.append(byte);
+    if (state_ == State::Ready) {
+        if (purgesAwaited_ == 0) rx_.append(byte);
+    }
     else if (early_.size() < 200)
         early_.append(byte);
 }
@@ -745,6 +771,11 @@ void NetSerialPort::subnegotiation(const QByteArray& sb) {
                        QStringLiteral("bits de parada ") + stopName(given));
             break;
         }
+        case ServerOffset + PurgeData:
+            if (!value.isEmpty() && (quint8(value[0]) & PurgeReceive) && purgesAwaited_ > 0 &&
+                --purgesAwaited_ == 0)
+                purgeTimer_->stop();
+            return;
         default:
             return;
     }

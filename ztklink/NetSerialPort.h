@@ -120,6 +120,7 @@ private:
     static QByteArray comPortCommand(quint8 command, const QByteArray& value);
     void purgeLater(int what);
     void sendPurge();
+    void purgeSent(int what);
     void sendLineSettings();
     void sendDtr();
     QString prefix() const;
@@ -127,6 +128,7 @@ private:
     PortAddress address_;
     QTcpSocket* socket_ = nullptr;
     QTimer* readyTimer_;
+    QTimer* purgeTimer_;  // how long the server has to confirm a purge of what it received
     int generation_ = 0;  // one per connection
     State state_ = State::Closed;
     int readyTimeoutMs_ = NetReadyTimeoutMs;
@@ -154,6 +156,11 @@ private:
     bool doSent_[256] = {};
     int purge_ = 0;    // PURGE-DATA still to send: 1 receive, 2 transmit, 3 both
     int awaited_ = 0;  // bit per line setting (baud, size, parity, stop) not yet acknowledged
+    // Purges of the server's received data not yet confirmed: what arrives meanwhile was read
+    // off the line before the purge. A server that has once let one go unconfirmed is not
+    // waited for again on that connection.
+    int purgesAwaited_ = 0;
+    bool purgesConfirmed_ = true;
 };
 
 }  // namespace ztklink

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <memory>
@@ -182,8 +183,10 @@ TEST_F(NetPortTest, Rfc2217SetsTheLineBeforeAnyDataAndEscapesIac) {
     EXPECT_FALSE(port.ready());
 
     server.send(acks4800e82());
-    ASSERT_TRUE(server.waitForBytes(bytes({0x01, 0xFF, 0xFF, 0x02, 0xFF, 0xFF, 0xFF, 0xFF})));
+    // What the server read off the line meanwhile is purged ahead of the frame.
+    ASSERT_TRUE(server.waitForBytes(sb({12, 1}) + bytes({0x01, 0xFF, 0xFF, 0x02, 0xFF, 0xFF, 0xFF, 0xFF})));
     ASSERT_TRUE(waitForEvent(CommEvent::Send));
+    server.send(sb({112, 1}));
 
     // From the server: doubled IAC, a notification and a split in the middle of a command.
     server.send(QByteArray() + char(0xAA) + Iac + Iac + Iac);
@@ -274,6 +277,59 @@ TEST_F(NetPortTest, ClearingPurgesTheServerAndWhatIsHeldHere) {
     ASSERT_TRUE(server.waitForBytes(sb({12, 1})));
     ASSERT_TRUE(port.clearOutBuffer());
     ASSERT_TRUE(server.waitForBytes(sb({12, 2})));
+}
+
+// A reply left on the line by a connection that dropped reaches the server's buffer before
+// the next request's frame: whatever the server forwards before it confirms the purge is
+// not an answer. A server that never confirms one is waited for once, then no more.
+TEST_F(NetPortTest, WhatArrivesBeforeThePurgeIsConfirmedIsNotAnAnswer) {
+    struct Case {
+        const char* what;
+        bool confirms;
+    };
+    for (const Case& c : {Case{"confirms the purge", true}, Case{"never confirms it", false}}) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer server;
+        NetSerialPort p;
+        p.setReadyTimeoutMs(300);
+        PortAddress a;
+        a.rfc2217 = true;
+        a.host = QStringLiteral("127.0.0.1");
+        a.port = server.port();
+        p.setAddress(a);
+        ASSERT_TRUE(p.setSettings(QStringLiteral("4800,e,8,2")));
+        QByteArray got;
+        QObject::connect(&p, &SerialPort::onComm, [&] {
+            if (p.commEvent() == CommEvent::Receive) got += p.input();
+        });
+        ASSERT_TRUE(p.setPortOpen(true));
+        ASSERT_TRUE(p.clearInBuffer());
+        ASSERT_TRUE(p.output(bytes({0x42})));
+        ASSERT_TRUE(server.waitForBytes(QByteArray() + Iac + Will + ComPort));
+        server.send(QByteArray() + Iac + Do + ComPort);
+        ASSERT_TRUE(server.waitForBytes(sb({4, 2})));
+        server.send(acks4800e82());
+        ASSERT_TRUE(server.waitForBytes(sb({12, 1}) + char(0x42)));
+        if (c.confirms) {
+            server.send(bytes({0x99, 0x98}));  // the old reply
+            server.send(sb({112, 1}) + bytes({0x43}));
+            ASSERT_TRUE(waitUntil([&] { return !got.isEmpty(); }, scaledMs(5000)));
+            EXPECT_EQ(got, bytes({0x43}));
+        } else {
+            // A timer started after the port's own and twice as long fires after it, even
+            // with the slack both may take.
+            QTimer later;
+            later.setSingleShot(true);
+            later.start(600);
+            ASSERT_TRUE(waitUntil([&] { return !later.isActive(); }, scaledMs(5000)));
+            ASSERT_TRUE(p.clearInBuffer());
+            ASSERT_TRUE(p.output(bytes({0x44})));
+            ASSERT_TRUE(server.waitForBytes(sb({12, 1}) + char(0x44)));
+            server.send(bytes({0x45}));
+            ASSERT_TRUE(waitUntil([&] { return !got.isEmpty(); }, scaledMs(5000)));
+            EXPECT_EQ(got, bytes({0x45}));
+        }
+    }
 }
 
 TEST_F(NetPortTest, ADroppedConnectionIsReportedAndTheNextOpenConnectsAgain) {
