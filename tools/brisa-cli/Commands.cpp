@@ -362,7 +362,9 @@ Failure linkFailure(brisa::App& app, const PortChoice& port, bool switchingMode)
             text.replace(QStringLiteral("COM%1 (%2)").arg(port.number).arg(q->deviceShown()),
                          q->deviceShown());
     }
-    return Failure{1, text + QLatin1Char('.')};
+    // One full stop: the driver's own texts may already end in one.
+    if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    return Failure{1, text};
 }
 
 // Runs one exchange that `start` begins until it ends, the way the window lives through it: a
