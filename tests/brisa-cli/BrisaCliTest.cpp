@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "PrivateProgram.h"
@@ -543,7 +544,7 @@ TEST(BrisaCli, APortHeldByAnotherProgramIsSaidSoOnStderr) {
 // A node behind ser2net: programmed, read back and verified through each kind of address,
 // every frame as the node took it in; a server stopped in the middle of a run is named with
 // the block, and the next run goes through.
-// ser2net holds the device a moment after a client leaves (or after it starts again) and
+// ser2net holds the device a moment after a client leaves and
 // turns the next client away, saying so ("Port's device already in use") or closing at once
 // before the line is set: such a run is tried again.
 bool turnedAway(const QString& err) {
@@ -599,11 +600,27 @@ TEST_F(ProgramOnSer2net, AServerStoppedMidRunIsNamedWithTheBlockAndTheNextRunWor
                                  .arg(server.port(simtest::Ser2net::Accepter::Rfc2217))))
         << err.toStdString();
     EXPECT_TRUE(err.contains(address)) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("..\n"))) << err.toStdString();
+
+    // The node answered the interrupted write while no server had the line; a pseudo-terminal
+    // keeps that answer (a real line loses it) and, now and then, the restarted server hands
+    // it over after the purge the next run asks for. That run is told the truth, an
+    // unexpected reply naming the interrupted block, and the one after it goes through.
+    const QRegularExpressionMatch interrupted =
+        QRegularExpression(QStringLiteral("Error BL (\\d+)")).match(err);
+    ASSERT_TRUE(interrupted.hasMatch()) << err.toStdString();
+    const QString leftover = QStringLiteral("respuesta inesperada del nodo (comando 10, bloque %1)")
+                                 .arg(interrupted.captured(1).toInt());
 
     ASSERT_TRUE(server.restart()) << server.error().toStdString();
     CliRun again;
+    bool leftoverMet = false;
     for (int attempt = 0; attempt < 5; ++attempt) {
         again = brisaCli({"program", data("serial.nod"), "--port", address});
+        if (!leftoverMet && again.err.contains(leftover)) {
+            leftoverMet = true;
+            continue;
+        }
         if (!turnedAway(again.err)) break;
     }
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();

@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QMap>
+#include <iostream>
 
-#include "QtPrinters.h"
 #include "RemoteDiagnosis.h"
 #include "Ser2net.h"
 #include "SimProcess.h"
@@ -22,6 +23,12 @@ namespace {
 
 class RemoteDiagnosisOnSer2net : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        // Where no name server answers, the unknown name's lookup lasts as long as the
+        // resolver's own retries: one try of one second each.
+        if (qEnvironmentVariableIsEmpty("RES_OPTIONS")) qputenv("RES_OPTIONS", "timeout:1 attempts:1");
+    }
+
     void SetUp() override {
         ASSERT_TRUE(server.makeCertificates()) << server.error().toStdString();
         ASSERT_TRUE(sim.start({QStringLiteral("--log"), sim.pathInFolder(QStringLiteral("log"))}))
@@ -46,6 +53,12 @@ protected:
         QStringList verdicts;
         for (const Finding& f : got) verdicts << f.check + QLatin1Char('=') + brisa::diagnosis::verdictName(f.verdict);
         return verdicts.join(u' ');
+    }
+
+    static std::string said(const QList<Finding>& findings) {
+        QStringList lines;
+        for (const Finding& f : findings) lines << f.check + QStringLiteral(": ") + f.message;
+        return lines.join(u'\n').toStdString();
     }
 
     QStringList logged() const { return SimProcess::loggedFrames(sim.pathInFolder(QStringLiteral("log"))); }
@@ -96,7 +109,10 @@ TEST_F(RemoteDiagnosisOnSer2net, EachStageHasItsVerdictAndTheFailingOneIsNamed) 
         ASSERT_TRUE(server.restart()) << server.error().toStdString();
         const qsizetype before = logged().size();
         QList<Finding> findings;
-        EXPECT_EQ(diagnose(c.address, &findings), QString::fromLatin1(c.verdicts));
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(diagnose(c.address, &findings), QString::fromLatin1(c.verdicts)) << said(findings);
+        std::cout << c.what << ": " << took.elapsed() << " ms" << std::endl;
         // Nothing of ours reached the node.
         if (!c.greetingReachesLine) {
             EXPECT_EQ(logged().mid(before), QStringList());
