@@ -73,7 +73,9 @@ const CodePage& codePage() {
 QString IniFile::decode(const QByteArray& bytes) {
     const CodePage& page = codePage();
     QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) text[i] = page.toChar[quint8(bytes[i])];
+    // Written through one pointer: indexing a QString checks for sharing at every character.
+    QChar* out = text.data();
+    for (const char b : bytes) *out++ = page.toChar[quint8(b)];
     return text;
 }
 
@@ -178,9 +180,9 @@ int IniFile::sectionEnd(int sectionLine) const {
 }
 
 int IniFile::findKey(int sectionLine, const QString& key) const {
-    const int end = sectionEnd(sectionLine);
-    for (int i = sectionLine + 1; i < end; ++i) {
+    for (int i = sectionLine + 1; i < lines_.size(); ++i) {
         const Line& l = lines_[i];
+        if (l.kind == Line::Kind::Section) break;
         if (l.kind == Line::Kind::Key && l.name.compare(key, Qt::CaseInsensitive) == 0) return i;
     }
     return -1;

@@ -1,5 +1,7 @@
 #include "Descompilar.h"
 
+#include <bitset>
+
 #include "BlockLists.h"
 #include "compiler/Text.h"
 
@@ -67,11 +69,14 @@ void descompilar(const ConfNodo& conf, form::MainForm& f, Session& session,
     if (highMemory) blocks.AddMemH();
 
     ValuedList freeList(f.lstBlockFree);
+    // The used list starts empty (PrgClear): the blocks taken so far, by number.
+    std::bitset<256> taken;
     for (int i = 0; i < conf.storedEntries(); ++i) {
         const int block = conf.scanEntries[i];
         // A block the node lists twice, or high without high memory, would break the program.
         if (!highMemory && isHighBlock(block)) continue;
-        if (f.lstUsed.find(blockEntryText(block)) >= 0) continue;
+        if (taken[std::size_t(block)]) continue;
+        taken.set(std::size_t(block));
         f.lstUsed.addItem(blockEntryText(block));
         freeList.removeFirst(block);
     }
