@@ -43,6 +43,8 @@ void FuzzApp::reset(const char* target) {
                            messages.shown.join(u' '));
     if (!(app->session.config == startRecord_))
         broken(target, QStringLiteral("the start-up program does not give the start-up record"));
+    // The window's state is the dearer look: taken on every input it was a tenth of a run.
+    if (++resets_ % 16 != 0) return;
     if (const QStringList now = windowState(app->form); now != startWindow_) {
         QString diff;
         for (qsizetype i = 0; i < now.size() && i < startWindow_.size(); ++i)

@@ -30,7 +30,8 @@ class RecordingPresenter : public brisa::MessagePresenter {
 // builds it once and resets it after each input: the program file that "Salvar" writes
 // right after start-up is loaded again ("Cargar"). That file names every value of the record,
 // the node and the block program, so whatever an input loaded or took back from a node
-// goes; `reset` checks that the window and the record are then exactly as they were.
+// goes; `reset` checks that the record is then exactly as it was, and every 16th time the
+// window too (a control it left behind stays so until the next look).
 struct FuzzApp {
     FuzzApp();
     void reset(const char* target);
@@ -43,6 +44,7 @@ struct FuzzApp {
     brisa::IniFile start_;
     QStringList startWindow_;
     brisa::NodeConfig startRecord_;
+    unsigned resets_ = 0;
 };
 
 // What the main window shows that a load, "Descompilar" or the block selection can change,

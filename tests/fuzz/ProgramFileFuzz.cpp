@@ -30,10 +30,12 @@ fuzz::FuzzApp* core = nullptr;
 
 void broken(const QString& what) { fuzz::broken("program file", what); }
 
-QStringList asTheCodePageHoldsIt(const QStringList& lines) {
-    QStringList out;
-    for (const QString& l : lines) out << brisa::IniFile::decode(brisa::IniFile::encode(l));
-    return out;
+QStringList asTheCodePageHoldsIt(QStringList lines) {
+    // Plain ASCII is held as it is: only the other lines go through the code page.
+    for (QString& l : lines)
+        if (std::any_of(l.cbegin(), l.cend(), [](QChar c) { return c.unicode() >= 0x80; }))
+            l = brisa::IniFile::decode(brisa::IniFile::encode(l));
+    return lines;
 }
 
 // What breaks a field's domain or the block program's invariant in the window; empty when

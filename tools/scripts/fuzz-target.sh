@@ -41,8 +41,9 @@ before=$(found)
 TIMEFORMAT='%U %S'
 # Each allocation keeps 2 frames of where it was made instead of 30: recording them is the
 # largest share of a run's time, and a crash found is replayed by hand with the whole stacks
-# (PROGRAM CRASH-FILE, without this option).
-{ time ASAN_OPTIONS="malloc_context_size=2:halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1" \
+# (PROGRAM CRASH-FILE, without this option). Stack frames are not kept past their return
+# here (a tenth of the run's time); the sanitizer test build checks for that.
+{ time ASAN_OPTIONS="malloc_context_size=2:halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=0:check_initialization_order=1" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
 LSAN_OPTIONS="suppressions=$here/tests/sanitizer/lsan.supp:print_suppressions=0" \
 QT_QPA_PLATFORM=offscreen \
