@@ -36,17 +36,6 @@ QStringList splitList(const QString& list) {
     return pieces;
 }
 
-// The position in the software version list of a version's text ("1.50": 50).
-std::optional<qint16> versionPosition(const QString& text) {
-    const auto v = parseDecimal(text.trimmed());
-    if (!v) return std::nullopt;
-    const long hundredths = std::lround(*v * 100);
-    if (std::abs(*v * 100 - double(hundredths)) > 1e-6) return std::nullopt;
-    const long position = hundredths - 100;
-    if (position < 0 || position >= limits::SoftVersions) return std::nullopt;
-    return qint16(position);
-}
-
 const QString NodeTypeKey = QStringLiteral("TipoNodo");
 const QString NodeVersionKey = QStringLiteral("VerNodo");
 
@@ -181,6 +170,16 @@ void collectTrigger(const form::MainForm& f, int n, TriggerSet& t) {
 }
 
 }  // namespace
+
+std::optional<qint16> versionPosition(const QString& text) {
+    const auto v = parseDecimal(text.trimmed());
+    if (!v) return std::nullopt;
+    const long hundredths = std::lround(*v * 100);
+    if (std::abs(*v * 100 - double(hundredths)) > 1e-6) return std::nullopt;
+    const long position = hundredths - 100;
+    if (position < 0 || position >= limits::SoftVersions) return std::nullopt;
+    return qint16(position);
+}
 
 ConfigFiles::ConfigFiles(Session& session, form::MainForm& form, MessagePresenter& messages)
     : session_(session), form_(form), messages_(messages) {}

@@ -42,6 +42,11 @@ struct LoadResult {
 // is not valid refuses the file, leaving the record and the window as they were. Filling the
 // window selects lists and options, so their handlers run as if the user had chosen; the
 // loading flag is held meanwhile.
+// The position in the software version list of a version's text ("1.50": 50); none for a
+// text that names no version. A program file's "VerNodo", when it names one, decides the
+// version, and its "SoftVer" is then not read.
+std::optional<qint16> versionPosition(const QString& text);
+
 class ConfigFiles {
   public:
     ConfigFiles(Session& session, form::MainForm& form, MessagePresenter& messages);

@@ -18,6 +18,7 @@
 
 #include "BlockLists.h"
 #include "ConfigFields.h"
+#include "ConfigFiles.h"
 #include "FormSnapshot.h"
 #include "FuzzApp.h"
 #include "IniFile.h"
@@ -94,7 +95,9 @@ QStringList outOfRange(const brisa::IniFile& ini, const brisa::form::MainForm& f
             field("Net", QStringLiteral("%1VarAttch").arg(n), form.txtVarAttach[n]);
     }
     position("Sets", "Port", form.cbPSerie, 1);
-    position("Sets", "SoftVer", form.cbSoftVer, 0);
+    // A "VerNodo" that names a version decides it: "SoftVer" is then not read at all.
+    const auto named = ini.value(QStringLiteral("Sets"), QStringLiteral("VerNodo"));
+    if (!named || !brisa::versionPosition(*named)) position("Sets", "SoftVer", form.cbSoftVer, 0);
     position("Net", "MinPop", form.cbMinutosPop, 0);
     position("Prog", "Baud232", form.cbBaudios232, 0);
     position("Prog", "Baud485", form.cbBaudios485, 0);
