@@ -131,6 +131,16 @@ private:
     QTcpSocket* client_ = nullptr;
 };
 
+// A port for RFC 2217 at 127.0.0.1:`port` that gives a server 300 ms to answer.
+void aimQuickly(NetSerialPort& p, quint16 port) {
+    p.setReadyTimeoutMs(300);
+    PortAddress a;
+    a.rfc2217 = true;
+    a.host = QStringLiteral("127.0.0.1");
+    a.port = port;
+    p.setAddress(a);
+}
+
 class NetPortTest : public ::testing::Test {
 protected:
     void open(bool rfc2217, const QString& settings = QStringLiteral("4800,e,8,2")) {
@@ -225,12 +235,7 @@ TEST_F(NetPortTest, AServerThatStaysSilentIsReportedAndGetsNoData) {
         SCOPED_TRACE(c.what);
         ScriptedServer silent;
         NetSerialPort p;
-        p.setReadyTimeoutMs(300);
-        PortAddress a;
-        a.rfc2217 = true;
-        a.host = QStringLiteral("127.0.0.1");
-        a.port = silent.port();
-        p.setAddress(a);
+        aimQuickly(p, silent.port());
         ASSERT_TRUE(p.setSettings(QStringLiteral("9600,n,8,1")));
         bool lost = false;
         QObject::connect(&p, &SerialPort::onComm, [&] { lost |= p.commEvent() == CommEvent::DeviceLost; });
@@ -291,12 +296,7 @@ TEST_F(NetPortTest, WhatArrivesBeforeThePurgeIsConfirmedIsNotAnAnswer) {
         SCOPED_TRACE(c.what);
         ScriptedServer server;
         NetSerialPort p;
-        p.setReadyTimeoutMs(300);
-        PortAddress a;
-        a.rfc2217 = true;
-        a.host = QStringLiteral("127.0.0.1");
-        a.port = server.port();
-        p.setAddress(a);
+        aimQuickly(p, server.port());
         ASSERT_TRUE(p.setSettings(QStringLiteral("4800,e,8,2")));
         QByteArray got;
         QObject::connect(&p, &SerialPort::onComm, [&] {
