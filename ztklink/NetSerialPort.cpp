@@ -624,9 +624,9 @@ void NetSerialPort::takeData(char byte) {
     // Nothing was sent before the line was ready: what comes then answers nothing of ours.
     if (state_ == State::Ready) {
         if (purgesAwaited_ == 0) rx_.append(byte);
-    }
-    else if (early_.size() < 200)
+    } else if (early_.size() < 200) {
         early_.append(byte);
+    }
 }
 
 void NetSerialPort::takeTelnet(const QByteArray& bytes) {

@@ -10,6 +10,7 @@
 
 #include "RemoteDiagnosis.h"
 #include "Ser2net.h"
+#include "SimBehindSer2net.h"
 #include "SimProcess.h"
 #include "ClosedPort.h"
 #include "TestTime.h"
@@ -21,19 +22,12 @@ using brisa::diagnosis::Finding;
 
 namespace {
 
-class RemoteDiagnosisOnSer2net : public ::testing::Test {
+class RemoteDiagnosisOnSer2net : public SimBehindSer2net {
 protected:
     static void SetUpTestSuite() {
         // Where no name server answers, the unknown name's lookup lasts as long as the
         // resolver's own retries: one try of one second each.
         if (qEnvironmentVariableIsEmpty("RES_OPTIONS")) qputenv("RES_OPTIONS", "timeout:1 attempts:1");
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(server.makeCertificates()) << server.error().toStdString();
-        ASSERT_TRUE(sim.start({QStringLiteral("--log"), sim.pathInFolder(QStringLiteral("log"))}))
-            << sim.standardError().constData();
-        ASSERT_TRUE(server.start(sim.link(), QStringLiteral("9600n81"))) << server.error().toStdString();
     }
 
     // check -> verdict ("ok", "aviso", "falla"), in the order given, joined for messages.
@@ -61,10 +55,6 @@ protected:
         return lines.join(u'\n').toStdString();
     }
 
-    QStringList logged() const { return SimProcess::loggedFrames(sim.pathInFolder(QStringLiteral("log"))); }
-
-    SimProcess sim;
-    Ser2net server;
 };
 
 TEST_F(RemoteDiagnosisOnSer2net, EachStageHasItsVerdictAndTheFailingOneIsNamed) {

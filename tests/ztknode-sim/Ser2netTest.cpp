@@ -8,6 +8,7 @@
 #include "QtPrinters.h"
 #include "QtSerialPort.h"
 #include "Ser2net.h"
+#include "SimBehindSer2net.h"
 
 #include <QScopeGuard>
 #include <cstdio>
@@ -85,20 +86,7 @@ bool readWhenServed(DriverClient& client) {
     return false;
 }
 
-class OnSer2net : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.makeCertificates()) << server.error().toStdString();
-        ASSERT_TRUE(sim.start({QStringLiteral("--log"), sim.pathInFolder(QStringLiteral("log"))}))
-            << sim.standardError().constData();
-        // The line as the server opens it; RFC 2217 clients change it.
-        ASSERT_TRUE(server.start(sim.link(), QStringLiteral("9600n81"))) << server.error().toStdString();
-    }
-    QStringList logged() const { return SimProcess::loggedFrames(sim.pathInFolder(QStringLiteral("log"))); }
-
-    SimProcess sim;
-    Ser2net server;
-};
+class OnSer2net : public SimBehindSer2net {};
 
 TEST_F(OnSer2net, ProgramQueryAndReadBackFrameExactOnEveryAccepter) {
     struct Case {
