@@ -1,7 +1,7 @@
 #include "exchange/BlockSelection.h"
 
-#include <QSet>
 #include <algorithm>
+#include <bitset>
 
 #include "BlockLists.h"
 #include "SettingsStore.h"
@@ -190,21 +190,27 @@ void BlockSelection::mnMemH_Click() {
 
 void BlockSelection::AddMemH() {
     // A high block already placed (a loaded list, "Descompilar") is not offered a second time.
-    QSet<int> placed;
+    std::bitset<LastHighBlock + 1> placed;
+    const auto place = [&placed](const QString& entry) {
+        const int b = compiler::textInt(entry);
+        if (b >= FirstHighBlock && b <= LastHighBlock) placed.set(std::size_t(b));
+    };
     for (const ListBox* list : {&form_.lstBlockFree, &form_.lstUsed})
-        for (const QString& entry : list->items()) placed.insert(compiler::textInt(entry));
+        for (const QString& entry : list->items()) place(entry);
     for (const TextBox& priority : form_.txtPri)
-        if (!compiler::isBlank(priority.text())) placed.insert(compiler::textInt(priority.text()));
+        if (!compiler::isBlank(priority.text())) place(priority.text());
     // The free list's values are read once: reading them for each of the 64 blocks made
-    // taking high memory in (a load, "Descompilar") the slowest step of either.
+    // taking high memory in (a load, "Descompilar") the slowest step of either. The blocks
+    // come in ascending order, so each one goes after the one before it and the search for
+    // its place starts there.
     QList<double> values = freeValues();
+    int at = 0;
     for (int b = FirstHighBlock; b <= LastHighBlock; ++b) {
-        if (placed.contains(b)) continue;
-        const QString text = QString::number(b);
-        const double v = value(text);
-        const int at = freePosition(values, v);
-        form_.lstBlockFree.insertItem(at, text);
-        values.insert(at, v);
+        if (placed[std::size_t(b)]) continue;
+        while (at < values.size() && values[at] <= b) ++at;
+        form_.lstBlockFree.insertItem(at, QString::number(b));
+        values.insert(at, b);
+        ++at;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "BlockLists.h"
 
-#include <QSet>
+#include <bitset>
 
 #include "NumberText.h"
 
@@ -18,7 +18,7 @@ enum class Fault { None, NotABlock, High, Twice };
 // Walks the four places in their order of claim, telling `visit` what each entry is.
 template <typename Visit>
 void walk(const BlockLists& in, bool highMemory, Visit visit) {
-    QSet<int> placed;
+    std::bitset<LastBlock + 1> placed;
     const auto one = [&](const QString& key, const QString& entry, bool isFree) {
         const auto n = blockNumber(entry);
         Fault f = Fault::None;
@@ -26,10 +26,10 @@ void walk(const BlockLists& in, bool highMemory, Visit visit) {
             f = Fault::NotABlock;
         else if (isHighBlock(*n) && !highMemory)
             f = Fault::High;
-        else if (placed.contains(*n))
+        else if (placed[std::size_t(*n)])
             f = Fault::Twice;
         else
-            placed.insert(*n);
+            placed.set(std::size_t(*n));
         visit(key, entry, n, f, isFree);
     };
     if (!in.priority1.trimmed().isEmpty()) one(Pri1Key, in.priority1, false);
@@ -61,10 +61,10 @@ QString blockEntryText(int block) {
 
 BlockListCheck checkBlockLists(const BlockLists& in, bool highMemoryAllowed) {
     BlockListCheck r;
-    QSet<int> usedOrPriority;
+    std::bitset<LastBlock + 1> usedOrPriority;
     walk(in, highMemoryAllowed,
          [&](const QString& key, const QString& entry, std::optional<int> n, Fault f, bool isFree) {
-             if (f == Fault::Twice && isFree && usedOrPriority.contains(*n)) return;
+             if (f == Fault::Twice && isFree && usedOrPriority[std::size_t(*n)]) return;
              if (f != Fault::None) {
                  r.skipped << key + u' ' + (entry.isEmpty() ? QStringLiteral("\"\"") : entry.trimmed());
                  return;
@@ -79,7 +79,7 @@ BlockListCheck checkBlockLists(const BlockLists& in, bool highMemoryAllowed) {
                  r.lists.used << text;
              else
                  r.lists.freeList << text;
-             if (!isFree) usedOrPriority.insert(*n);
+             if (!isFree) usedOrPriority.set(std::size_t(*n));
          });
     return r;
 }

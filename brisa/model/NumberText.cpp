@@ -1,6 +1,7 @@
 #include "NumberText.h"
 
 #include <QLocale>
+#include <limits>
 
 namespace brisa {
 
@@ -9,12 +10,16 @@ std::optional<qint64> parseInteger(QStringView text) {
     if (t.isEmpty()) return std::nullopt;
     qsizetype i = (t[0] == u'-' || t[0] == u'+') ? 1 : 0;
     if (i == t.size()) return std::nullopt;
-    for (qsizetype k = i; k < t.size(); ++k)
+    // Summed on the negative side, which holds the one value more; beyond it, no number.
+    qint64 v = 0;
+    for (qsizetype k = i; k < t.size(); ++k) {
         if (t[k] < u'0' || t[k] > u'9') return std::nullopt;
-    bool ok = false;
-    const qint64 v = QLocale::c().toLongLong(t, &ok);
-    if (!ok) return std::nullopt;
-    return v;
+        if (__builtin_mul_overflow(v, 10, &v) || __builtin_sub_overflow(v, t[k].unicode() - u'0', &v))
+            return std::nullopt;
+    }
+    if (t[0] == u'-') return v;
+    if (v == std::numeric_limits<qint64>::min()) return std::nullopt;
+    return -v;
 }
 
 qint64 leadingNumber(QStringView text) {

@@ -51,6 +51,9 @@ class DwPrgHandlers : public QObject {
 
     // Puts an image into the buffer and decodes it, as the last reply of a reading does.
     void takeImage(const NodeImage& image);
+    // Empties the window's decoded view (the lists and the decoded fields), as the start of a
+    // reading does; the buffer and the record stay.
+    void clearWindow();
 
   signals:
     void saveRequested();
@@ -59,8 +62,6 @@ class DwPrgHandlers : public QObject {
     void failed();
 
   private:
-    void clearWindow();
-
     DwPrgForm& dw_;
     form::MainForm& main_;
     Session& session_;

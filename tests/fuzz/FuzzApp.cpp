@@ -38,6 +38,11 @@ FuzzApp::FuzzApp() {
 
 void FuzzApp::reset(const char* target) {
     messages.shown.clear();
+    // What loading does not replace goes as well: the compiled scan list and the read-back
+    // window's lines. Their length follows the input, and more of them than the input before
+    // left looked like growth to libFuzzer, which ran the input again (one in five).
+    app->form.lstCompilado.clear();
+    app->readBack.clearWindow();
     if (!app->files.loadProgram(start_, QStringLiteral("inicio.nod")) || !messages.shown.isEmpty())
         broken(target, QStringLiteral("the start-up program does not load back quietly: ") +
                            messages.shown.join(u' '));
@@ -45,12 +50,9 @@ void FuzzApp::reset(const char* target) {
         broken(target, QStringLiteral("the start-up program does not give the start-up record"));
     // The window's state is the dearer look: taken on every input it was a tenth of a run.
     if (++resets_ % 16 != 0) return;
-    if (const QStringList now = windowState(app->form); now != startWindow_) {
-        QString diff;
-        for (qsizetype i = 0; i < now.size() && i < startWindow_.size(); ++i)
-            if (now[i] != startWindow_[i]) diff += startWindow_[i] + QStringLiteral(" -> ") + now[i] + u' ';
-        broken(target, QStringLiteral("the start-up program does not give the start-up window: ") + diff);
-    }
+    if (const WindowState now = windowState(app->form); now != startWindow_)
+        broken(target, QStringLiteral("the start-up program does not give the start-up window: ") +
+                           windowDiff(app->form, startWindow_, now));
 }
 
 namespace {
@@ -62,20 +64,27 @@ void each(const std::array<Control, N>& controls, const std::function<void(const
 
 }  // namespace
 
-QStringList windowState(const form::MainForm& form, bool numbers) {
-    QStringList s;
+namespace {
+
+// Every control the window state covers, in a fixed order, with what it shows: a text (with
+// `numbers`, a numeric field's value), a list's selection and then its entries, a button's
+// value, a flag. The values are the controls' own shared data: nothing is formatted, so that
+// taking the state costs no more than a few copies of it per input.
+void visitWindow(const form::MainForm& form, bool numbers,
+                 const std::function<void(const QObject&, QVariant)>& shown) {
     const std::function<void(const form::TextBox&)> text = [&](const form::TextBox& t) {
         const auto n = numbers && t.range() ? parseInteger(t.text()) : std::nullopt;
-        s << t.objectName() + u'=' + (n ? QString::number(*n) : t.text());
+        shown(t, n ? QVariant(qlonglong(*n)) : QVariant(t.text()));
     };
-    const auto list = [&s](const form::ListControl& l) {
-        s << l.objectName() + u'=' + QString::number(l.listIndex()) + u':' + l.items().join(u'|');
+    const auto list = [&](const form::ListControl& l) {
+        shown(l, l.listIndex());
+        shown(l, l.items());
     };
-    const std::function<void(const form::OptionButton&)> opt = [&s](const form::OptionButton& o) {
-        s << o.objectName() + u'=' + QString::number(o.value());
+    const std::function<void(const form::OptionButton&)> opt = [&](const form::OptionButton& o) {
+        shown(o, o.value());
     };
-    const std::function<void(const form::CheckBox&)> chk = [&s](const form::CheckBox& c) {
-        s << c.objectName() + u'=' + QString::number(c.value());
+    const std::function<void(const form::CheckBox&)> chk = [&](const form::CheckBox& c) {
+        shown(c, c.value());
     };
     each(form.txtIP, text);
     each(form.txtMsk, text);
@@ -101,13 +110,37 @@ QStringList windowState(const form::MainForm& form, bool numbers) {
              &form.cbMinutosPop, &form.cbSoftVer, &form.cbBaudios232, &form.cbBaudios485,
              &form.cbId232, &form.cbId485, &form.lstBlockFree, &form.lstUsed, &form.cbPSerie})
         list(*l);
-    s << QStringLiteral("mnMemH=") + QString::number(form.mnMemH.checked()) + u'/' +
-             QString::number(form.mnMemH.enabled());
-    s << QStringLiteral("frMail=") + QString::number(form.frMail.enabled());
-    s << QStringLiteral("lbAboutVer=") + form.lbAboutVer.caption();
-    s << QStringLiteral("pnlAutent=") + QString::number(form.pnlAutent.enabled());
-    s << QStringLiteral("frPopPLC=") + QString::number(form.frPopPLC.enabled());
+    shown(form.mnMemH, form.mnMemH.checked());
+    shown(form.mnMemH, form.mnMemH.enabled());
+    shown(form.frMail, form.frMail.enabled());
+    shown(form.lbAboutVer, form.lbAboutVer.caption());
+    shown(form.pnlAutent, form.pnlAutent.enabled());
+    shown(form.frPopPLC, form.frPopPLC.enabled());
+}
+
+QString shownText(const QVariant& v) {
+    return v.typeId() == QMetaType::QStringList ? v.toStringList().join(u'|') : v.toString();
+}
+
+}  // namespace
+
+WindowState windowState(const form::MainForm& form, bool numbers) {
+    WindowState s;
+    s.reserve(192);
+    visitWindow(form, numbers, [&s](const QObject&, QVariant v) { s << std::move(v); });
     return s;
+}
+
+QString windowDiff(const form::MainForm& form, const WindowState& before, const WindowState& after) {
+    QString diff;
+    qsizetype i = 0;
+    visitWindow(form, false, [&](const QObject& control, const QVariant&) {
+        if (i < before.size() && i < after.size() && before[i] != after[i])
+            diff += control.objectName() + QStringLiteral(": ") + shownText(before[i]) +
+                    QStringLiteral(" -> ") + shownText(after[i]) + u' ';
+        ++i;
+    });
+    return diff;
 }
 
 QString windowOutOfRange(const form::MainForm& form) {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariantList>
 #include <memory>
 
 #include "App.h"
@@ -9,6 +10,9 @@
 #include "ManualClock.h"
 
 namespace fuzz {
+
+// What a window shows, control by control (windowState below).
+using WindowState = QVariantList;
 
 // Messages are recorded: nobody answers them.
 class RecordingPresenter : public brisa::MessagePresenter {
@@ -42,15 +46,19 @@ struct FuzzApp {
 
   private:
     brisa::IniFile start_;
-    QStringList startWindow_;
+    WindowState startWindow_;
     brisa::NodeConfig startRecord_;
     unsigned resets_ = 0;
 };
 
 // What the main window shows that a load, "Descompilar" or the block selection can change,
-// one line per control. With `numbers`, a numeric field shows its value ("000" and "0" are
-// the same address part).
-QStringList windowState(const brisa::form::MainForm& form, bool numbers = false);
+// control by control in a fixed order. With `numbers`, a numeric field gives its value ("000"
+// and "0" are the same address part).
+WindowState windowState(const brisa::form::MainForm& form, bool numbers = false);
+// The controls whose state differs between two window states of `form`, "name: before ->
+// after", for a message.
+QString windowDiff(const brisa::form::MainForm& form, const WindowState& before,
+                   const WindowState& after);
 
 // Every entry field with a range shows a number inside it (or nothing), and every list
 // selection is inside its list. Empty when it holds; otherwise the control's name.

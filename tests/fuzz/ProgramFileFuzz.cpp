@@ -31,12 +31,24 @@ fuzz::FuzzApp* core = nullptr;
 
 void broken(const QString& what) { fuzz::broken("program file", what); }
 
-QStringList asTheCodePageHoldsIt(QStringList lines) {
-    // Plain ASCII is held as it is: only the other lines go through the code page.
-    for (QString& l : lines)
-        if (std::any_of(l.cbegin(), l.cend(), [](QChar c) { return c.unicode() >= 0x80; }))
-            l = brisa::IniFile::decode(brisa::IniFile::encode(l));
-    return lines;
+QString asTheCodePageHoldsIt(const QString& text) {
+    // Plain ASCII is held as it is: only the other texts go through the code page.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text;
+    return brisa::IniFile::decode(brisa::IniFile::encode(text));
+}
+
+fuzz::WindowState asTheCodePageHoldsIt(fuzz::WindowState state) {
+    for (QVariant& v : state) {
+        if (v.typeId() == QMetaType::QString) {
+            v = asTheCodePageHoldsIt(v.toString());
+        } else if (v.typeId() == QMetaType::QStringList) {
+            QStringList items = v.toStringList();
+            for (QString& item : items) item = asTheCodePageHoldsIt(item);
+            v = items;
+        }
+    }
+    return state;
 }
 
 // What breaks a field's domain or the block program's invariant in the window; empty when
@@ -128,7 +140,7 @@ bool check(const std::uint8_t* data, std::size_t size) {
 
     const brisa::IniFile input =
         brisa::IniFile::fromBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    const QStringList window = fuzz::windowState(form);
+    const fuzz::WindowState window = fuzz::windowState(form);
     const brisa::NodeConfig record = app.session.config;
     if (!app.files.loadProgram(input, QStringLiteral("entrada.nod"))) {
         if (fuzz::windowState(form) != window)
@@ -153,7 +165,7 @@ bool check(const std::uint8_t* data, std::size_t size) {
 
     // "Salvar" into a new file (the window into the record, the record into the file), then
     // "Cargar" of its bytes.
-    const QStringList loaded = asTheCodePageHoldsIt(fuzz::windowState(form, true));
+    const fuzz::WindowState loaded = asTheCodePageHoldsIt(fuzz::windowState(form, true));
     f.messages.shown.clear();
     app.files.CollectSettings();
     brisa::IniFile saved;
@@ -165,14 +177,9 @@ bool check(const std::uint8_t* data, std::size_t size) {
     if (!f.messages.shown.isEmpty())
         broken(QStringLiteral("loading what was saved is not quiet: ") +
                f.messages.shown.join(u' '));
-    const QStringList reloaded = fuzz::windowState(form, true);
-    if (reloaded != loaded) {
-        QString diff;
-        for (qsizetype i = 0; i < reloaded.size() && i < loaded.size(); ++i)
-            if (reloaded[i] != loaded[i])
-                diff += loaded[i] + QStringLiteral(" -> ") + reloaded[i] + u' ';
-        broken(QStringLiteral("the window does not come back the same: ") + diff);
-    }
+    if (const fuzz::WindowState reloaded = fuzz::windowState(form, true); reloaded != loaded)
+        broken(QStringLiteral("the window does not come back the same: ") +
+               fuzz::windowDiff(form, loaded, reloaded));
 
     // "Compilar", and every block "Programar" would send.
     form.cmdCompilar.press();

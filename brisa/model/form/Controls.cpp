@@ -118,10 +118,13 @@ bool sameRows(const QList<int>& a, const QList<int>& b) {
 
 bool ListControl::setListIndex(int i) {
     if (i < -1 || i >= count()) return false;
-    const QList<int> only = i >= 0 ? QList<int>{i} : QList<int>{};
-    if (index_ != i || !sameRows(selected_, only)) {
+    // Whether the selection is already just that entry (or none), without building the list
+    // for it: loads and "Descompilar" choose a few hundred entries.
+    const bool same = index_ == i && (i >= 0 ? selected_.size() == 1 && selected_.first() == i
+                                              : selected_.isEmpty());
+    if (!same) {
         index_ = i;
-        selected_ = only;
+        selected_ = i >= 0 ? QList<int>{i} : QList<int>{};
         emit changed();
     }
     if (i >= 0) emit click();
