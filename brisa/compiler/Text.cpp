@@ -22,20 +22,21 @@ double textValue(QStringView text) {
     }
     double value = 0.0;
     double scale = 0.0;  // 0 while in the whole part, then 0.1, 0.01, ...
+    // Digits first: they are nearly every character this reads.
     for (; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (isSkippedBlank(c)) continue;
-        if (c == u'.' && scale == 0.0) {
+        if (c >= u'0' && c <= u'9') {
+            const int digit = c.unicode() - u'0';
+            if (scale == 0.0) {
+                value = value * 10.0 + digit;
+            } else {
+                value += digit * scale;
+                scale /= 10.0;
+            }
+        } else if (c == u'.' && scale == 0.0) {
             scale = 0.1;
-            continue;
-        }
-        if (c < u'0' || c > u'9') break;
-        const int digit = c.unicode() - u'0';
-        if (scale == 0.0) {
-            value = value * 10.0 + digit;
-        } else {
-            value += digit * scale;
-            scale /= 10.0;
+        } else if (!isSkippedBlank(c)) {
+            break;
         }
     }
     return sign * value;

@@ -36,8 +36,9 @@ class ValuedList {
 // Selects the first of the first `limit` entries whose value is `value`; otherwise the list
 // keeps its selection.
 void selectValue(form::ListControl& list, int value, int limit) {
-    for (int i = 0; i < list.count() && i < limit; ++i) {
-        if (compiler::textValue(list.item(i)) == value) {
+    const QStringList items = list.items();
+    for (int i = 0; i < items.size() && i < limit; ++i) {
+        if (compiler::textValue(items[i]) == value) {
             list.setListIndex(i);
             return;
         }
