@@ -509,6 +509,29 @@ TEST_F(ReadBackCli, ReadsWhatWasProgrammedAsTextJsonAndFiles) {
     EXPECT_TRUE(again.out.startsWith("005 010 011 005 012 020 005 021\n")) << again.out.toStdString();
 }
 
+// A node holding high blocks: the program file taken back keeps them, as the version it names
+// has high memory.
+TEST_F(ReadBackCli, HighBlocksOfTheNodeAreKeptInTheProgramFile) {
+    ASSERT_TRUE(startSim());
+    QFile in(data("serial.nod"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray text = in.readAll();
+    text.replace("BlockUsed=010,011,012,020,021,", "BlockUsed=010,011,012,020,021,200,255,");
+    const QString high = dir.filePath("alta.nod"), nod = dir.filePath("nodo.nod");
+    QFile out(high);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(text) == text.size());
+    out.close();
+    const CliRun programmed = brisaCli({"program", high, "--port", sim.link()});
+    ASSERT_EQ(programmed.exitCode, 0) << programmed.err.toStdString();
+
+    const CliRun back = brisaCli({"readback", "--port", sim.link(), "--nod", nod});
+    ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
+    const CliRun again = brisaCli({"compile", nod});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.startsWith("005 010 011 005 012 020 005 021 200 005 255\n"))
+        << again.out.toStdString();
+}
+
 TEST_F(ReadBackCli, AFileThatCannotBeWrittenIsAFailure) {
     ASSERT_TRUE(startSim());
     const QString nd = dir.filePath("no-existe/nodo.nd");
