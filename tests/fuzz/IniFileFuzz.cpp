@@ -1,7 +1,7 @@
 // The INI reader and writer ("Brisa.ini", "*.nod") on arbitrary files:
 //  - every line is written back byte for byte, each followed by CR LF;
 //  - read, write, read again gives the same sections, keys and values, and writing that gives
-//    the same bytes again;
+//    the same bytes again (also after values are set);
 //  - a value set reads back as the code page holds it (characters it has no byte for become
 //    "?"); one holding a line break is refused, the file stays as it was and cannot be saved;
 //  - what is saved to disk (one input in eight) loads back as the same bytes.
@@ -101,17 +101,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(rest.data(), qsizetype(rest.size()));
 
     IniFile file = IniFile::fromBytes(bytes);
-    check(file.toBytes() == asWritten(bytes), "a line was not written back byte for byte");
-    const std::vector<Entry> read = entries(file);
-    check(entries(IniFile::fromBytes(file.toBytes())) == read,
+    const QByteArray first = file.toBytes();
+    check(first == asWritten(bytes), "a line was not written back byte for byte");
+    check(entries(IniFile::fromBytes(first)) == entries(file),
           "reading what was written gives other sections, keys or values");
 
     bool refused = false;
     for (const Set& c : changes) {
         const QString section = QLatin1String(kKeys[c.key].section);
         const QString key = QLatin1String(kKeys[c.key].key);
-        const QByteArray before = file.toBytes();
         const bool breaksLine = c.value.contains(u'\r') || c.value.contains(u'\n');
+        // Only a value that breaks its line is refused (checked below): only then is the file
+        // before it needed.
+        const QByteArray before = breaksLine ? file.toBytes() : QByteArray();
         const bool taken = file.setValue(section, key, c.value);
         check(taken == !breaksLine, "setValue took a line break or refused a value without one");
         if (!taken) {
@@ -125,11 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a value set does not read back from the written bytes");
     }
 
+    // With the values set, what is written reads back and writes the same bytes (a second
+    // round trip would read those very bytes again, so it is not made).
     const QByteArray written = file.toBytes();
-    const IniFile reread = IniFile::fromBytes(written);
-    check(reread.toBytes() == written, "writing what was read back changed the bytes");
-    check(entries(IniFile::fromBytes(reread.toBytes())) == entries(reread),
-          "a second round trip changed sections, keys or values");
+    check(IniFile::fromBytes(written).toBytes() == written,
+          "writing what was read back changed the bytes");
 
     if (toDisk) {
         const QString path = folder->filePath(QStringLiteral("fuzz.ini"));
