@@ -592,16 +592,6 @@ int runAudit(const QCommandLineParser& p) {
 
 std::optional<Failure> saveWindowAsProgram(brisa::App& app, const QString& path);
 
-// A program file names the software version the window shows, the record's when none is
-// chosen. The window is adapted to that version before the node's blocks are taken in, so
-// that what it holds (high memory, for one) is kept rather than dropped: with no version
-// chosen, a node's high blocks went missing from a file that names a version that has them.
-void adaptToTheSavedVersion(brisa::App& app) {
-    brisa::form::ListControl& version = app.form.cbSoftVer;
-    (void)version.setListIndex(version.listIndex() >= 0 ? version.listIndex()
-                                                         : app.session.config.softVer);
-}
-
 int runReadBack(const QCommandLineParser& p) {
     for (const char* option : {"save", "nod"})
         if (p.isSet(QLatin1String(option)) && p.value(QLatin1String(option)).isEmpty())
@@ -622,7 +612,6 @@ int runReadBack(const QCommandLineParser& p) {
         return 1;
     if (p.isSet(QStringLiteral("nod"))) {
         // Taken back into a window that holds the defaults, then saved as "Salvar" saves.
-        adaptToTheSavedVersion(app);
         dw.cmdDescompilar.press();
         if (auto f = saveWindowAsProgram(app, p.value(QStringLiteral("nod")))) return fail(*f);
     }
@@ -714,7 +703,6 @@ int runInspect(const QCommandLineParser& p) {
         print(blocks.isEmpty() ? QString() : blocks.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     if (p.isSet(QStringLiteral("nod"))) {
         // What the node asked for becomes the program of a default configuration.
-        adaptToTheSavedVersion(app);
         app.form.cmdAPrg.press();
         if (auto f = saveWindowAsProgram(app, p.value(QStringLiteral("nod")))) return fail(*f);
     }

@@ -49,6 +49,11 @@ void startHeadless(brisa::App& app) {
     app.handlers.FillPortLists();
     app.handlers.cbMinutosPopStartUp();
     app.handlers.FillSoftVerList();
+    // The record's version is chosen, as the window's start-up chooses the one its settings
+    // keep: a file saved from here names it, and the window must be adapted to it. With none
+    // chosen, "Descompilar" of a node's image left out its high blocks (no version, no high
+    // memory) and saved a file naming a version that has them.
+    (void)app.form.cbSoftVer.setListIndex(app.session.config.softVer);
     app.ZTK90->setPuertoPLC(ztklink::B);
     app.form.opNodo232x485.setValue(true);
 }
