@@ -9,18 +9,6 @@ namespace {
 using compiler::bytesToUWord;
 using compiler::bytesToWord;
 
-// The decimal text of a byte value. A reading shows the 301 bytes of the buffer and up to 217
-// scan entries this way: the 256 texts are written once and shared.
-const QString& byteText(std::uint8_t v) {
-    static const QStringList texts = [] {
-        QStringList t;
-        t.reserve(256);
-        for (int n = 0; n < 256; ++n) t << QString::number(n);
-        return t;
-    }();
-    return texts[v];
-}
-
 QString threeDigits(std::uint8_t b) { return QStringLiteral("%1").arg(b, 3, 10, QLatin1Char('0')); }
 
 QString dotted(const std::array<std::uint8_t, 4>& parts) {
@@ -39,13 +27,13 @@ QString priorityText(std::uint8_t low, std::uint8_t high) {
 DwPrgTexts analizaRx(const ReadBackBuffer& b, ConfNodo& conf) {
     DwPrgTexts t;
     t.lstPrg.reserve(ReadBackSize);
-    for (std::uint8_t byte : b) t.lstPrg << byteText(byte);
+    for (std::uint8_t byte : b) t.lstPrg << QString::number(byte);
 
     conf.entryCount = b[Offset::EntryCount];
     t.lbBlUsed = QString::number(conf.entryCount);
     for (int i = 0; i < conf.storedEntries(); ++i) {
         conf.scanEntries[i] = b[Offset::ScanList + i];
-        t.lstBloques << byteText(conf.scanEntries[i]);
+        t.lstBloques << QString::number(conf.scanEntries[i]);
     }
 
     const int p1 = Offset::Priority1, p2 = Offset::Priority2;
