@@ -158,9 +158,10 @@ void BlockSelection::ReturnBlockToFree(int block) {
 namespace {
 
 // Where a block of value `v` goes into the free list whose entries have `values`: after every
-// entry up to its value.
-int freePosition(const QList<double>& values, double v) {
-    int at = 0;
+// entry up to its value. The search starts at `from`, where every entry before is known to be
+// up to `v`.
+int freePosition(const QList<double>& values, double v, int from = 0) {
+    int at = from;
     while (at < values.size() && values[at] <= v) ++at;
     return at;
 }
@@ -207,7 +208,7 @@ void BlockSelection::AddMemH() {
     int at = 0;
     for (int b = FirstHighBlock; b <= LastHighBlock; ++b) {
         if (placed[std::size_t(b)]) continue;
-        while (at < values.size() && values[at] <= b) ++at;
+        at = freePosition(values, b, at);
         form_.lstBlockFree.insertItem(at, QString::number(b));
         values.insert(at, b);
         ++at;
