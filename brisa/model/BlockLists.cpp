@@ -15,12 +15,13 @@ const QString Pri2Key = QStringLiteral("BlockF2");
 
 enum class Fault { None, NotABlock, High, Twice };
 
-// Walks the four places in their order of claim, telling `visit` what each entry is.
+// Walks the four places in their order of claim, telling `visit` what each entry is. With
+// `threeDigits`, an entry is a block only as the lists write it.
 template <typename Visit>
-void walk(const BlockLists& in, bool highMemory, Visit visit) {
+void walk(const BlockLists& in, bool highMemory, bool threeDigits, Visit visit) {
     std::bitset<LastBlock + 1> placed;
     const auto one = [&](const QString& key, const QString& entry, bool isFree) {
-        const auto n = blockNumber(entry);
+        const auto n = threeDigits ? listedBlock(entry) : blockNumber(entry);
         Fault f = Fault::None;
         if (!n)
             f = Fault::NotABlock;
@@ -46,6 +47,17 @@ std::optional<int> blockNumber(const QString& entry) {
     return int(*n);
 }
 
+std::optional<int> listedBlock(const QString& entry) {
+    if (entry.size() != 3) return std::nullopt;
+    int n = 0;
+    for (const QChar c : entry) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    if (n > LastBlock) return std::nullopt;
+    return n;
+}
+
 QString blockEntryText(int block) {
     // The lists are refilled with these texts on every reset, load and "Descompilar": the 256
     // blocks are written once and shared.
@@ -62,7 +74,7 @@ QString blockEntryText(int block) {
 BlockListCheck checkBlockLists(const BlockLists& in, bool highMemoryAllowed) {
     BlockListCheck r;
     std::bitset<LastBlock + 1> usedOrPriority;
-    walk(in, highMemoryAllowed,
+    walk(in, highMemoryAllowed, true,
          [&](const QString& key, const QString& entry, std::optional<int> n, Fault f, bool isFree) {
              if (f == Fault::Twice && isFree && usedOrPriority[std::size_t(*n)]) return;
              if (f != Fault::None) {
@@ -86,7 +98,7 @@ BlockListCheck checkBlockLists(const BlockLists& in, bool highMemoryAllowed) {
 
 QStringList blockListFaults(const BlockLists& lists, bool highMemory) {
     QStringList lines;
-    walk(lists, highMemory,
+    walk(lists, highMemory, false,
          [&](const QString& key, const QString& entry, std::optional<int> n, Fault f, bool) {
              switch (f) {
                  case Fault::None:

@@ -24,6 +24,10 @@ constexpr int LastBlock = 255;
 
 // The block an entry names: a whole number 0..255, spaces around it allowed; nullopt otherwise.
 std::optional<int> blockNumber(const QString& entry);
+// The block an entry names when it is written as the lists and the files write it: exactly
+// three digits, 000..255. "7", "07", " 007" and "0007" name no block: a file that holds them
+// was not written by the program, and what they were meant to be is not guessed.
+std::optional<int> listedBlock(const QString& entry);
 // A block number as the lists write it: three digits ("007").
 QString blockEntryText(int block);
 inline bool isHighBlock(int block) { return block >= FirstHighBlock; }
@@ -38,9 +42,10 @@ struct BlockListCheck {
 
 // Keeps what it can of `in`: priority 1, priority 2, the used list and then the free list
 // claim their blocks in that order; a later claim of a block already placed, an entry that is
-// no block, and a high-memory block where `highMemoryAllowed` is false are skipped. A free
-// entry that repeats a used or priority block is dropped without a word: the files have always
-// listed a block as free and used at once and meant used.
+// no block written with three digits (listedBlock), and a high-memory block where
+// `highMemoryAllowed` is false are skipped. A free entry that repeats a used or priority block
+// is dropped without a word: the files have always listed a block as free and used at once
+// and meant used.
 BlockListCheck checkBlockLists(const BlockLists& in, bool highMemoryAllowed);
 
 // What breaks the invariant in lists that should already keep it, one line per entry, in the

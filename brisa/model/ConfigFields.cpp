@@ -125,9 +125,11 @@ QList<ConfigField> build() {
     // The node the program is for: keys that older readers do not know, so they ignore them.
     ConfigField nodeType = number<qint16>(Sets, QStringLiteral("TipoNodo"), REF(nodeType));
     nodeType.readApart = true;
+    nodeType.laterKey = true;
     all << nodeType;
     ConfigField version = number<qint16>(Sets, QStringLiteral("VerNodo"), REF(softVer));
     version.readApart = true;
+    version.laterKey = true;
     version.text = [](const NodeConfig& c) { return softwareVersionText(c.softVer); };
     all << version;
     for (int i = 0; i < 4; ++i) {
@@ -156,8 +158,11 @@ QList<ConfigField> build() {
     all << nodoPass;
     all << number<qint16>(Net, QStringLiteral("MailRta"), REF(mailRta));
     all << number<qint16>(Net, QStringLiteral("Autenticar"), REF(autenticar));
-    all << entry<qint32>(Net, QStringLiteral("TcpPort"), REF(tcpPort), TcpPort, 5, Part::Network,
-                         QStringLiteral("Puerto Tcp/Ip"), CONTROL(txtPort));
+    ConfigField tcpPort =
+        entry<qint32>(Net, QStringLiteral("TcpPort"), REF(tcpPort), TcpPort, 5, Part::Network,
+                      QStringLiteral("Puerto Tcp/Ip"), CONTROL(txtPort));
+    tcpPort.laterKey = true;
+    all << tcpPort;
     const auto triggerFlags = [&all](int n) {
         all << flag(key(n, "MBit"), REF(trigger[n].mBit));
         all << flag(key(n, "MByte"), REF(trigger[n].mByte));

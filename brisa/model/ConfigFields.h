@@ -38,6 +38,10 @@ struct ConfigField {
     bool alphanumeric = false;  // Text: ASCII letters and digits only
     Part part = Part::None;
     bool saved = true;  // false: read for older files but written elsewhere (SoftVer)
+    // Written by this program and not by the one before it: a program file holds all of these
+    // keys (one saved here) or none of them (an older one). Every other saved key is in every
+    // program file.
+    bool laterKey = false;
     bool readApart = false;  // the loader reads it itself (the node: before everything else)
     QString label;      // how messages name the field ("Variable del PLC")
 

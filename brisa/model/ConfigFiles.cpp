@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -28,11 +29,11 @@ QString joinList(const QStringList& items) {
     return s;
 }
 
-// The entries of a block list: the pieces between commas, without the last one (the empty
-// text after the final comma, or an entry that lacks its comma).
+// The entries of a block list: the pieces between commas. The files end every entry with a
+// comma; an entry that lacks its comma is still an entry (never dropped without a word).
 QStringList splitList(const QString& list) {
     QStringList pieces = list.split(u',');
-    pieces.removeLast();
+    if (pieces.last().isEmpty()) pieces.removeLast();
     return pieces;
 }
 
@@ -70,7 +71,8 @@ bool hugeNumber(const QString& text) {
 // Reads every field of the table into the record; stops at the first value that is not valid.
 class Reader {
   public:
-    Reader(const IniFile& file, form::MainForm& form) : file_(file), form_(form) {}
+    Reader(const IniFile& file, form::MainForm& form, ConfigFiles::Kind kind)
+        : file_(file), form_(form), kind_(kind) {}
 
     QString badKey;
     bool failed() const { return !badKey.isEmpty(); }
@@ -81,6 +83,9 @@ class Reader {
 
     void read(const ConfigField& field, NodeConfig& c) {
         if (failed() || field.readApart) return;
+        // A program file names its version in VerNodo; SoftVer belongs to the settings file,
+        // whose version list writes it.
+        if (!field.saved && kind_ == ConfigFiles::Kind::Program) return;
         const auto text = file_.value(field.section, field.key);
         if (!text) return;  // keeps the default already in the record
         switch (field.kind) {
@@ -128,11 +133,14 @@ class Reader {
                 return;
             }
             case ConfigField::Kind::Text:
-                // A text with characters its field refuses (the node's password travels in a
-                // mail subject: letters and digits only) is skipped as a number outside its
-                // range is; a long one is cut by the field, as the widget cuts it.
-                if (field.entry &&
-                    !form::TextBox::withinLimits(*text, 0, field.alphanumeric, std::nullopt)) {
+                // A text its field cannot hold whole is skipped as a number outside its range
+                // is, never cut: longer than the field takes, with characters the field
+                // refuses (the node's password travels in a mail subject: letters and digits
+                // only), or, from a UTF-8 file, with characters the node's code page lacks.
+                if (field.entry && (!form::TextBox::withinLimits(
+                                        *text, field.maxLength, field.alphanumeric, std::nullopt) ||
+                                    (file_.encoding() == IniFile::Encoding::Utf8 &&
+                                     !IniFile::codePageHolds(*text)))) {
                     skipped << field.key;
                     field.setText(c, field.entry(form_)->text());
                     return;
@@ -148,7 +156,48 @@ class Reader {
   private:
     const IniFile& file_;
     form::MainForm& form_;
+    ConfigFiles::Kind kind_;
 };
+
+// What a file lacks of the keys `wanted` picks, in the order "Salvar" writes them; a section
+// it lacks altogether is named once ("[Net]").
+QStringList missingKeys(const IniFile& file,
+                        const std::function<bool(const ConfigField&)>& wanted) {
+    const QStringList sections = file.sections();
+    QStringList missing;
+    for (const ConfigField& field : configFields()) {
+        if (!wanted(field) || file.value(field.section, field.key)) continue;
+        const QString name = sections.contains(field.section, Qt::CaseInsensitive)
+                                 ? field.key
+                                 : u'[' + field.section + u']';
+        if (!missing.contains(name)) missing << name;
+    }
+    return missing;
+}
+
+// The keys a whole program file holds and `file` lacks: every key the program before this one
+// wrote, and, in a file that has any of the keys this one added, all of those too.
+QStringList missingProgramKeys(const IniFile& file) {
+    bool later = false;
+    for (const ConfigField& field : configFields())
+        if (field.laterKey && file.value(field.section, field.key)) later = true;
+    return missingKeys(file,
+                       [later](const ConfigField& f) { return f.saved && (later || !f.laterKey); });
+}
+
+// "a, b, c, …": the first few names, then an ellipsis for the rest.
+QString someOf(const QStringList& names, int shown) {
+    QString text = names.mid(0, shown).join(QStringLiteral(", "));
+    if (names.size() > shown) text += QStringLiteral(", …");
+    return text;
+}
+
+// A line of the file as a message quotes it: short, whole or with an ellipsis.
+QString quotedLine(const QString& line) {
+    constexpr int Shown = 40;
+    const QString t = line.trimmed();
+    return u'"' + (t.size() > Shown ? t.left(Shown) + QStringLiteral("…") : t) + u'"';
+}
 
 void showTrigger(form::MainForm& f, int n, const TriggerSet& t) {
     f.opVarTipoBit[n].setValue(t.mBit);
@@ -211,23 +260,50 @@ LoadResult ConfigFiles::LoadConfig(const QString& path, Kind kind) {
     return loadFrom(*file, kind);
 }
 
-LoadResult ConfigFiles::loadFrom(const IniFile& file, Kind kind) {
+LoadResult ConfigFiles::loadFrom(const IniFile& whole, Kind kind) {
     LoadResult result;
+    // Every line the program writes ends with a line end: a last line without one may have been
+    // cut short anywhere, its value too ("BlockUsed=000,001,002,00"). A program file is refused
+    // for it; a settings file takes the default for that key, as for any key it lacks.
+    const std::optional<QString> unended = whole.unendedLastLine();
+    const IniFile cutOff = unended ? whole.withoutUnendedLastLine() : IniFile();
+    const IniFile& file = unended ? cutOff : whole;
     // Random bytes, an empty or a text file would load as an empty program, and programming it
     // would wipe the node's scan list.
     std::optional<QString> damage = file.damage();
     if (!damage && kind == Kind::Program) {
-        for (const QString& section : {Sets, Net, Prog})
-            if (!file.sections().contains(section, Qt::CaseInsensitive))
-                damage = QStringLiteral("le falta la sección [%1]").arg(section);
-        for (const char* list : {"BlockFree", "BlockUsed"})
-            if (!damage && !file.value(Prog, QLatin1String(list)))
-                damage = QStringLiteral("le falta la lista %1").arg(QLatin1String(list));
+        const QStringList sections = file.sections();
+        const QString all[] = {Sets, Net, Prog};
+        if (std::none_of(std::begin(all), std::end(all), [&](const QString& s) {
+                return sections.contains(s, Qt::CaseInsensitive);
+            }))
+            damage = QStringLiteral("le faltan las secciones [Sets], [Net] y [Prog]");
+    }
+    // A file cut short where a line ends lacks the keys after the cut; one cut inside a line
+    // ends in it. Either is refused: the rest of the file is part of the truth.
+    if (!damage && kind == Kind::Program && unended)
+        damage = QStringLiteral("la última línea, %1, está incompleta: ¿el archivo está cortado?")
+                     .arg(quotedLine(*unended));
+    if (!damage && kind == Kind::Program) {
+        const QStringList missing = missingProgramKeys(file);
+        if (!missing.isEmpty())
+            damage = QStringLiteral("falta %1: ¿el archivo está cortado?").arg(someOf(missing, 3));
     }
     if (damage) {
         result.status = LoadResult::Status::NotAProgram;
         result.error = *damage;
         return result;
+    }
+    if (kind == Kind::Settings) {
+        // What the settings file lacks takes the defaults: said once, at start-up.
+        result.defaulted = missingKeys(file, [](const ConfigField& f) { return f.saved; });
+        // The version list writes SoftVer: with it, VerNodo is not needed.
+        if (file.value(Sets, QStringLiteral("SoftVer"))) result.defaulted.removeAll(NodeVersionKey);
+        if (unended) {
+            const QString key = unended->left(unended->indexOf(u'=')).trimmed();
+            if (unended->contains(u'=') && configField(key) && !result.defaulted.contains(key))
+                result.defaulted << configField(key)->key;
+        }
     }
 
     const form::MainForm& f = form_;
@@ -239,7 +315,7 @@ LoadResult ConfigFiles::loadFrom(const IniFile& file, Kind kind) {
     if (f.opNodoEth.value() || f.opNodo232x485.value()) c.nodeType = f.opNodoEth.value() ? 4 : 1;
     if (f.cbSoftVer.listIndex() >= 0) c.softVer = qint16(f.cbSoftVer.listIndex());
 
-    Reader r(file, form_);
+    Reader r(file, form_, kind);
     for (const ConfigField& field : configFields()) r.read(field, c);
     QStringList fromFile;  // the node keys the file has, and takes
     if (const auto type = file.value(Sets, NodeTypeKey)) {
@@ -263,10 +339,12 @@ LoadResult ConfigFiles::loadFrom(const IniFile& file, Kind kind) {
             r.skipped << NodeVersionKey;
         }
     }
-    // A settings file older than these keys names its version by position (SoftVer).
-    const bool keptType = !fromFile.contains(NodeTypeKey);
+    // A file that names no node (one older than these keys) keeps the one shown, and the user is
+    // told; a node key whose value is skipped is named with the other skipped values.
+    const bool keptType = !file.value(Sets, NodeTypeKey);
     const bool keptVersion =
-        !fromFile.contains(NodeVersionKey) && !file.value(Sets, QStringLiteral("SoftVer"));
+        !file.value(Sets, NodeVersionKey) &&
+        (kind == Kind::Program || !file.value(Sets, QStringLiteral("SoftVer")));
     if (r.failed()) {
         result.status = LoadResult::Status::BadValue;
         result.key = r.badKey;
@@ -369,6 +447,9 @@ QStringList ConfigFiles::fillWindow(const NodeConfig& before, const QStringList&
     select(f.cbId232, &NodeConfig::id232, 0, "Id232");
     select(f.cbId485, &NodeConfig::id485, 0, "Id485");
     select(f.cbSoftVer, &NodeConfig::softVer, 0, "SoftVer");
+    // The node decides the PLC port where it has only one (an Ethernet node takes port B): the
+    // record holds what the window shows, as "Salvar" and the image have it.
+    record.port232 = f.opPortPLC[0].value() ? -1 : 0;
     return skipped;
 }
 
@@ -421,8 +502,9 @@ void ConfigFiles::reportSkipped(const QString& title, const QString& path,
                                 const QStringList& keys) {
     if (keys.isEmpty()) return;
     messages_.warning(title, QStringLiteral("El archivo \"%1\" se cargó, pero estos valores están "
-                                            "fuera de su lista o de su rango y no se cargaron "
-                                            "(esos campos conservan lo que tenían): %2.")
+                                            "fuera de su lista, de su rango o de su largo y no "
+                                            "se cargaron (esos campos conservan lo que tenían): "
+                                            "%2.")
                                  .arg(path, keys.join(QStringLiteral(", "))));
 }
 
@@ -498,6 +580,8 @@ QString ConfigFiles::badCopyPath(const QString& path) {
 void ConfigFiles::loadSettingsAtStartUp() {
     const QString title = QStringLiteral("Configuración");
     const QString path = session_.settingsPath();
+    // A first start has no settings file: every value is a default, and nothing to say.
+    const bool existed = QFile::exists(path);
     LoadResult r = LoadConfig(path);
     if (!r.ok()) {
         const QString why = r.status == LoadResult::Status::BadValue
@@ -519,8 +603,21 @@ void ConfigFiles::loadSettingsAtStartUp() {
                        .arg(path, why);
         messages_.warning(title, text);
         r = loadFrom(IniFile(), Kind::Settings);
+    } else if (existed && !r.defaulted.isEmpty()) {
+        constexpr int Named = 8;
+        QString which = r.defaulted.mid(0, Named).join(QStringLiteral(", "));
+        if (r.defaulted.size() > Named)
+            which += QStringLiteral(" y %1 más").arg(r.defaulted.size() - Named);
+        messages_.information(title, QStringLiteral("El archivo de configuración \"%1\" no tiene "
+                                                    "todos los valores: se tomaron los valores "
+                                                    "iniciales de %2.")
+                                         .arg(path, which));
     }
     reportLoaded(title, path, r);
+}
+
+void ConfigFiles::loadDefaults() {
+    reportLoaded(QStringLiteral("Configuración"), QString(), loadFrom(IniFile(), Kind::Settings));
 }
 
 bool ConfigFiles::saveSettingsAtShutdown() {

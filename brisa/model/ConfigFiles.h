@@ -30,6 +30,9 @@ struct LoadResult {
     QStringList skipped;
     // Loaded: what the handlers that the fill ran had to tell the user.
     QList<Warning> warnings;
+    // Loaded settings file: the keys it lacks (a section it lacks altogether as "[Net]"), which
+    // took their defaults.
+    QStringList defaulted;
     // Loaded: the file did not say which node it is for; what the window kept, in Spanish
     // ("el tipo de nodo (Tipo 232 <> 485) y la versión 1.50"). Empty when it did.
     QString keptNode;
@@ -58,9 +61,11 @@ class ConfigFiles {
     // writes.
     void writeRecord(IniFile& file) const;
     // What a file must be to be loaded. Both refuse bytes that no such file holds (NUL, a
-    // line that is no section, key, comment or blank); a program file must also have the
-    // sections Sets, Net and Prog and the lists BlockFree and BlockUsed, while a settings
-    // file may lack any of them (a new one holds only the port map) and takes the defaults.
+    // line that is no section, key, comment or blank). A program file must be whole: every
+    // key "Salvar" writes (those this program added only in a file that has one of them,
+    // older files lack them all) and a last line that ends, so a file cut short anywhere is
+    // refused. A settings file may lack anything (a new one holds only the port map) and takes
+    // the defaults for it, for the value of a last line without its end too.
     enum class Kind { Settings, Program };
     // Reads `path` into the record, then fills the window. A missing file gives the defaults
     // (a settings file; a program file that is missing is refused). Shows no message: the
@@ -83,6 +88,9 @@ class ConfigFiles {
     // "Salvar": saves the settings file and then the program file; tells the user when the
     // program file could not be written.
     bool saveProgramFile(const QString& path);
+    // Start-up without a settings file (a headless core): the defaults, into the record and the
+    // window, as loading a new settings file gives them.
+    void loadDefaults();
     // Start-up: loads the settings file. A damaged one is set aside as "Brisa.ini.bad" and the
     // program starts from the defaults; the user is told in either case.
     void loadSettingsAtStartUp();

@@ -1,12 +1,12 @@
 #include "IniFile.h"
 
-#include <array>
-
 #include <QFile>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
+#include <array>
 
 #include "FileErrors.h"
 
@@ -106,14 +106,71 @@ IniFile::Line::Line(QByteArray raw_, QString text_)
     }
 }
 
-IniFile IniFile::fromBytes(const QByteArray& bytes) {
+namespace {
+
+constexpr char Utf8Mark[] = "\xEF\xBB\xBF";
+
+// Whether every byte above 127 belongs to a well-formed UTF-8 sequence (no overlong forms, no
+// surrogates, nothing above U+10FFFF), and there is at least one such sequence.
+bool utf8Text(const QByteArray& bytes) {
+    bool multiByte = false;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int follow = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + follow >= n) return false;
+        if (b[i + 1] < low || b[i + 1] > high) return false;
+        for (int k = 2; k <= follow; ++k)
+            if (b[i + k] < 0x80 || b[i + k] > 0xBF) return false;
+        multiByte = true;
+        i += follow + 1;
+    }
+    return multiByte;
+}
+
+bool ascii(const QByteArray& bytes) {
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return quint8(c) < 0x80; });
+}
+
+}  // namespace
+
+IniFile IniFile::fromBytes(const QByteArray& input) {
     IniFile file;
+    const bool marked = input.startsWith(Utf8Mark);
+    const QByteArray bytes = marked ? input.mid(3) : input;
+    if (marked || utf8Text(bytes)) file.encoding_ = Encoding::Utf8;
+    const bool utf8 = file.encoding_ == Encoding::Utf8;
+    file.lastLineEnded_ = bytes.isEmpty() || bytes.endsWith('\r') || bytes.endsWith('\n');
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = start;
         while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
         const QByteArray raw = bytes.mid(start, end - start);
-        file.lines_.append(Line{raw, decode(raw)});
+        if (!utf8)
+            file.lines_.append(Line{raw, decode(raw)});
+        else if (ascii(raw))
+            file.lines_.append(Line{raw, QString::fromLatin1(raw)});
+        else  // written again in the code page: a line of the file is never half one, half other
+            file.lines_.append(Line{QByteArray(), QString::fromUtf8(raw)});
         if (end < bytes.size() && bytes[end] == '\r') {
             ++end;
             if (end < bytes.size() && bytes[end] == '\n') ++end;
@@ -282,6 +339,29 @@ std::optional<QString> IniFile::damage() const {
                 .arg(i + 1);
     }
     return std::nullopt;
+}
+
+std::optional<QString> IniFile::unendedLastLine() const {
+    if (lastLineEnded_ || lines_.isEmpty() || lines_.last().text.trimmed().isEmpty())
+        return std::nullopt;
+    return lines_.last().text;
+}
+
+IniFile IniFile::withoutUnendedLastLine() const {
+    IniFile file = *this;
+    if (unendedLastLine()) {
+        file.lines_.removeLast();
+        file.indexed_ = false;
+    }
+    file.lastLineEnded_ = true;
+    return file;
+}
+
+bool IniFile::codePageHolds(QStringView text) {
+    const CodePage& page = codePage();
+    return std::all_of(text.begin(), text.end(), [&page](QChar c) {
+        return c.unicode() < 0x80 || page.toByte.contains(c.unicode());
+    });
 }
 
 QByteArray IniFile::toBytes() const {

@@ -19,8 +19,12 @@ namespace brisa {
 // - Lines ending in CR LF, LF or a lone CR are read; lines are written with CR LF.
 // - Bytes that are no Windows-1252 character read as U+FFFD; characters that the code page
 //   cannot hold are written as "?".
+// - A file that a UTF-8 editor wrote is read as UTF-8: one that starts with the UTF-8 mark, or
+//   whose bytes above 127 all form UTF-8 sequences, at least one of them (text in Windows-1252
+//   practically never does: "é" followed by two bytes of 0x80..0xBF). It is written back in
+//   Windows-1252, as every file of the program, without the mark.
 // - Lines the program does not change (unknown sections and keys, comments, blank lines) are
-//   written back byte for byte.
+//   written back byte for byte (in a UTF-8 file, those holding only ASCII).
 class IniFile {
   public:
     // An empty file.
@@ -51,6 +55,17 @@ class IniFile {
     // neither a section, a key, a comment (";") nor blank. nullopt for a well-formed file.
     std::optional<QString> damage() const;
 
+    enum class Encoding { Windows1252, Utf8 };
+    // How the file's bytes were read.
+    Encoding encoding() const { return encoding_; }
+    // The last line, when the bytes end inside it (no line end after it) and it is not blank:
+    // the program ends every line it writes, so such a line may have been cut short.
+    std::optional<QString> unendedLastLine() const;
+    // The file without that line.
+    IniFile withoutUnendedLastLine() const;
+    // Whether every character of `text` has a byte in the code page the files are written in.
+    static bool codePageHolds(QStringView text);
+
     QByteArray toBytes() const;
     // Writes the whole file at once: the old file stays intact unless the new one is complete.
     bool save(const QString& path, QString* error = nullptr) const;
@@ -77,6 +92,8 @@ class IniFile {
     static std::optional<QString> keyName(const QString& line);
 
     QVector<Line> lines_;
+    Encoding encoding_ = Encoding::Windows1252;
+    bool lastLineEnded_ = true;
     QString refusedKey_;  // the first key whose value setValue refused
     // A name that equals and hashes without regard to letter case, without a folded copy.
     struct Caseless {

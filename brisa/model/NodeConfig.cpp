@@ -37,6 +37,12 @@ QString NodeTypeShortName(int code) {
     return QStringLiteral("Desconocido %1").arg(code);
 }
 
+std::optional<qint16> nodeTypeOfModel(int code) {
+    if (code == 1 || code == 2) return 1;
+    if (code >= 3 && code <= 5) return 4;
+    return std::nullopt;
+}
+
 qint16 BytesToWord(quint8 high, quint8 low) { return compiler::bytesToWord(high, low); }
 
 std::pair<quint8, quint8> WordToBytes(qint16 value) {

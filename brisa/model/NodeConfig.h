@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace brisa {
@@ -88,6 +89,10 @@ QString allBlocksList();
 QString StrHardVer(float hardVer);
 // Short name of a node type code as a node reports it.
 QString NodeTypeShortName(int code);
+// The node type (hardware version) the window chooses for a model code a node reports: 1 for
+// the RS-232/485 nodes (codes 1 and 2), 4 for the Ethernet ones (3 to 5); none for a code the
+// program does not know.
+std::optional<qint16> nodeTypeOfModel(int code);
 
 // The 16-bit value made of a high and a low byte (1, 2 give 258; 255, 255 give -1).
 qint16 BytesToWord(quint8 high, quint8 low);

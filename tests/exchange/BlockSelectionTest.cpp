@@ -274,7 +274,7 @@ TEST_F(ProgramReset, APrograma) {
         // Without high memory on this node the high block stays out, and the user is told.
         {"005 200 003", false, "005 003", "000-002 004 006-031", describe(3, 2), false,
          "No se pasaron al programa: BlockUsed 200"},
-        {"31 000", true, "031 000", "001-030", describe(0, 2), false, ""},
+        {"031 000", true, "031 000", "001-030", describe(0, 2), false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inspected);

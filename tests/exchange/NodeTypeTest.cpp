@@ -2,10 +2,11 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "ExchangeFixture.h"
 #include "BlockLists.h"
+#include "ExchangeFixture.h"
 #include "NodeConfig.h"
 #include "NodeType.h"
+#include "ProgramFiles.h"
 
 using namespace brisa;
 
@@ -201,20 +202,23 @@ TEST_F(ExchangeFixture, TheShippedHardwareFileDescribesEveryChoice) {
 // A file whose software version is not in the list keeps the version shown, and the window
 // stays adapted to it: an Ethernet node takes no PLC port A, whatever the file says.
 TEST_F(ExchangeFixture, ALoadThatSkipsTheSoftwareVersionKeepsTheWindowAdaptedToIt) {
-    chooseNode(true, QStringLiteral("1.15"));
-    const QString path = dir.filePath(QStringLiteral("puerto-a.nod"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Sets]\r\nSoftVer=965\r\n[Net]\r\n[Prog]\r\nBlockFree=\r\nBlockUsed=\r\nPort232=-1\r\n");
-    f.close();
-    ASSERT_TRUE(app.files.loadProgramFile(path));
-    EXPECT_EQ(form.cbSoftVer.text(), QStringLiteral("1.15"));
-    EXPECT_TRUE(form.opPortPLC[1].value());
-    EXPECT_FALSE(form.opPortPLC[0].value());
-
-    chooseNode(false, QStringLiteral("1.15"));  // an RS-232/485 node does take port A
-    ASSERT_TRUE(app.files.loadProgramFile(path));
-    EXPECT_TRUE(form.opPortPLC[0].value());
+    for (const bool ethernet : {true, false}) {
+        SCOPED_TRACE(ethernet ? "Ethernet" : "RS-232/485");
+        chooseNode(!ethernet, QStringLiteral("1.15"));
+        const QString path = dir.filePath(QStringLiteral("puerto-a.nod"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(testsupport::wholeProgramFile(QByteArray("[Sets]\r\nTipoNodo=") +
+                                              (ethernet ? "4" : "1") +
+                                              "\r\nVerNodo=9.65\r\n[Prog]\r\nPort232=-1\r\n"));
+        f.close();
+        ASSERT_TRUE(app.files.loadProgramFile(path));
+        EXPECT_EQ(form.opNodoEth.value(), ethernet);
+        EXPECT_EQ(form.cbSoftVer.text(), QStringLiteral("1.15"));
+        // An RS-232/485 node does take port A.
+        EXPECT_EQ(form.opPortPLC[0].value(), !ethernet);
+        EXPECT_EQ(form.opPortPLC[1].value(), ethernet);
+    }
 }
 
 // A file whose free list already holds the high blocks (one saved after "Descompilar"):
@@ -229,8 +233,9 @@ TEST_F(ExchangeFixture, HighMemoryToggleAfterALoadNeverDuplicatesABlock) {
     const QString path = dir.filePath(QStringLiteral("alta.nod"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Sets]\r\nTipoNodo=1\r\nVerNodo=1.50\r\n[Net]\r\n[Prog]\r\nBlockFree=" +
-            freeList.toLatin1() + "\r\nBlockUsed=200,\r\nBlockF1=201\r\n");
+    f.write(testsupport::wholeProgramFile(
+        "[Sets]\r\nTipoNodo=1\r\nVerNodo=1.50\r\n[Prog]\r\nBlockFree=" + freeList.toLatin1() +
+        "\r\nBlockUsed=200,\r\nBlockF1=201\r\n"));
     f.close();
     form.mnMemH.setChecked(false);
     app.session.memH = false;

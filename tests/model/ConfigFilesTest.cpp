@@ -5,7 +5,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include "ConfigFields.h"
 #include "ModelFixture.h"
+#include "ProgramFiles.h"
 
 using namespace brisa;
 
@@ -191,23 +193,54 @@ TEST_F(ConfigFilesTest, BlockListsOnLoad) {
         bool memH;
     };
     const Case cases[] = {
-        {"3,7,", "", "", "", {"003", "007"}, {}, "", "", {}, false},
+        {"003,007,", "", "", "", {"003", "007"}, {}, "", "", {}, false},
         // A used block leaves the free list without a word: files have always meant that.
-        {"3,7,", "007,", "", "", {"003"}, {"007"}, "", "", {}, false},
-        {"3,7,", "7,", "", "", {"003"}, {"007"}, "", "", {}, false},  // compared as numbers
-        {"000,001,002", "", "", "", {"000", "001"}, {}, "", "", {}, false},  // no final comma
+        {"003,007,", "007,", "", "", {"003"}, {"007"}, "", "", {}, false},
+        // An entry is three digits, as the lists write it: anything else is named, never
+        // dropped without a word nor taken for another block ("01" is not 001).
+        {"3,7,", "", "", "", {}, {}, "", "", {"BlockFree 3", "BlockFree 7"}, false},
+        {"000,001,",
+         "00,01,1,",
+         "",
+         "",
+         {"000", "001"},
+         {},
+         "",
+         "",
+         {"BlockUsed 00", "BlockUsed 01", "BlockUsed 1"},
+         false},
+        {"000,001,", "", "01", "", {"000", "001"}, {}, "", "", {"BlockF1 01"}, false},
+        {"", "0005,005 ,", "", "", {}, {}, "", "", {"BlockUsed 0005", "BlockUsed 005"}, false},
+        // The last entry without its comma is still an entry.
+        {"000,001,002", "", "", "", {"000", "001", "002"}, {}, "", "", {}, false},
         {"007,003,010,", "", "", "", {"003", "007", "010"}, {}, "", "", {}, false},
         // Entries that are no block 0..255.
-        {"", "005,999,abc,-3,,", "300", "", {}, {"005"}, "", "",
-         {"BlockF1 300", "BlockUsed 999", "BlockUsed abc", "BlockUsed -3", "BlockUsed \"\""}, false},
+        {"",
+         "005,999,abc,-3,,",
+         "300",
+         "",
+         {},
+         {"005"},
+         "",
+         "",
+         {"BlockF1 300", "BlockUsed 999", "BlockUsed abc", "BlockUsed -3", "BlockUsed \"\""},
+         false},
         // A block listed twice, or used and priority at once: the first claim keeps it.
         {"005,005,", "", "", "", {"005"}, {}, "", "", {"BlockFree 005"}, false},
         {"", "005,006,005,", "", "", {}, {"005", "006"}, "", "", {"BlockUsed 005"}, false},
-        {"", "005,006,", "005", "006", {}, {}, "005", "006",
-         {"BlockUsed 005", "BlockUsed 006"}, false},
-        {"", "", "9", "009", {}, {}, "009", "", {"BlockF2 009"}, false},
+        {"",
+         "005,006,",
+         "005",
+         "006",
+         {},
+         {},
+         "005",
+         "006",
+         {"BlockUsed 005", "BlockUsed 006"},
+         false},
+        {"", "", "009", "009", {}, {}, "009", "", {"BlockF2 009"}, false},
         // High blocks switch high memory on, where the node has it.
-        {"31,200,5,", "", "", "", {"005", "031", "200"}, {}, "", "", {}, true},
+        {"031,200,005,", "", "", "", {"005", "031", "200"}, {}, "", "", {}, true},
         {"", "200,", "", "255", {}, {"200"}, "", "255", {}, true},
     };
     for (const Case& c : cases) {
@@ -297,39 +330,127 @@ TEST_F(ConfigFilesTest, DamagedProgramFileIsRefusedAndChangesNothing) {
     EXPECT_EQ(read(settingsPath()), settings);
 }
 
-TEST_F(ConfigFilesTest, TruncatedFileLoadsWholeOrNotAtAll) {
-    // Cut a complete file anywhere: a load either keeps every key before the cut and defaults
-    // after it, or refuses the file; never half a record.
+// A settings file cut short anywhere still starts the program: every key whose line is there
+// whole takes its value, and every other one (a last line without its end too: its value may
+// be cut) takes its default and is named among the defaults.
+TEST_F(ConfigFilesTest, ACutSettingsFileTakesWholeLinesAndNamesTheRestAsDefaults) {
     const QByteArray whole = knownFile();
-    const QString path = filePath("cortado.nod");
+    const NodeConfig known = knownRecord();
+    NodeConfig defaults;
+    defaults.blockFree = allBlocksList();
+    const QString path = filePath("cortado.ini");
     for (int cut = 0; cut < whole.size(); cut += 5) {
-        ASSERT_TRUE(files.LoadConfig(filePath("ninguno.nod")).ok());
-        const NodeConfig before = session.config;
-        const QStringList window = windowState();
-        write(path, whole.left(cut));
+        SCOPED_TRACE(cut);
+        const QByteArray bytes = whole.left(cut);
+        write(path, bytes);
         const LoadResult r = files.LoadConfig(path);
-        if (r.ok()) {
-            EXPECT_EQ(session.config.baudios, 4800);
-            if (whole.left(cut).contains("Id485=254")) {
-                EXPECT_EQ(session.config.id485, 254);
+        ASSERT_TRUE(r.ok());
+        const IniFile file = IniFile::fromBytes(bytes);
+        for (const ConfigField& field : configFields()) {
+            if (!field.saved) continue;
+            const QByteArray line = IniFile::encode(field.key + u'=' + field.text(known)) + "\r";
+            if (bytes.contains("\n" + line)) {
+                EXPECT_EQ(field.text(session.config), field.text(known)) << field.key.toStdString();
+            } else {
+                // The node and the TCP port of an older file stay as the window has them.
+                if (!field.laterKey) {
+                    EXPECT_EQ(field.text(session.config), field.text(defaults))
+                        << field.key.toStdString();
+                }
+                const QString section = u'[' + field.section + u']';
+                EXPECT_TRUE(r.defaulted.contains(field.key) || r.defaulted.contains(section))
+                    << field.key.toStdString()
+                    << " not named: " << r.defaulted.join(' ').toStdString();
             }
-        } else {
-            // A value cut short, or a line cut in the middle of a section's name.
-            EXPECT_TRUE(r.status == LoadResult::Status::BadValue ||
-                        r.status == LoadResult::Status::NotAProgram)
-                << cut;
-            EXPECT_EQ(session.config, before) << cut;
-            EXPECT_EQ(windowState(), window) << cut;
         }
     }
 }
 
+// Every cut of a saved program file of either node type, at each line end and inside each
+// line (the last value too), is refused, saying the file looks cut and changing nothing, or
+// loads to exactly the whole file's configuration: only the cut of the last line end does.
+TEST_F(ConfigFilesTest, EveryCutOfAProgramFileIsRefusedOrLoadsTheWholeFile) {
+    // A file of the program before this one, and two that this one saved.
+    const struct {
+        const char* name;
+        bool namesItsNode;  // an older file keeps the node and TCP port the window shows
+    } saved[] = {{"serial.nod", false}, {"serial-alta.nod", true}, {"ethernet.nod", true}};
+    for (const auto& [name, namesItsNode] : saved) {
+        SCOPED_TRACE(name);
+        const QByteArray whole = read(QStringLiteral(TEST_DATA_DIR "/") + QLatin1String(name));
+        ASSERT_TRUE(whole.endsWith("\r\n"));
+        LoadResult r;
+        ASSERT_TRUE(files.loadProgram(IniFile::fromBytes(whole), name, &r));
+        ASSERT_TRUE(r.skipped.isEmpty()) << r.skipped.join(' ').toStdString();
+        const NodeConfig config = session.config;
+        const QStringList window = windowState();
+        QList<qsizetype> loaded;
+        for (qsizetype cut = 0; cut < whole.size(); ++cut) {
+            const QByteArray bytes = whole.left(cut);
+            if (files.loadProgram(IniFile::fromBytes(bytes), name, &r)) {
+                loaded << cut;
+                EXPECT_TRUE(r.skipped.isEmpty()) << cut;
+                EXPECT_EQ(session.config, config) << cut;
+                EXPECT_EQ(windowState(), window) << cut;
+                if (!namesItsNode) continue;
+                // From another window, too.
+                fillEveryField();
+                ASSERT_TRUE(files.loadProgram(IniFile::fromBytes(bytes), name, &r));
+                EXPECT_EQ(session.config, config) << cut;
+                EXPECT_EQ(windowState(), window) << cut;
+                continue;
+            }
+            EXPECT_EQ(r.status, LoadResult::Status::NotAProgram) << cut;
+            if (bytes.contains('\n')) {
+                EXPECT_TRUE(r.error.endsWith("¿el archivo está cortado?"))
+                    << cut << ": " << r.error.toStdString();
+            }
+            EXPECT_EQ(session.config, config) << cut;
+            if (cut % 64 == 0) {  // the dearer look
+                EXPECT_EQ(windowState(), window) << cut;
+            }
+        }
+        EXPECT_EQ(loaded, QList<qsizetype>{whole.size() - 1});
+    }
+    // What the message names.
+    const QByteArray whole = read(QStringLiteral(TEST_DATA_DIR "/serial-alta.nod"));
+    const struct {
+        QByteArray bytes;
+        const char* error;
+    } named[] = {
+        {whole.left(whole.indexOf("BlockF1=")),
+         "falta BlockF1, BlockF2, Baud232, …: ¿el archivo está cortado?"},
+        {whole.left(whole.indexOf("BlockUsed=") + 27),
+         "la última línea, \"BlockUsed=010,011,012,020,0\", está incompleta: ¿el archivo está "
+         "cortado?"},
+        {whole.left(whole.indexOf("[Net]")), "falta [Net], [Prog]: ¿el archivo está cortado?"},
+        {whole.left(whole.indexOf("Id485=")), "falta Id485: ¿el archivo está cortado?"},
+    };
+    for (const auto& c : named) {
+        LoadResult r;
+        EXPECT_FALSE(files.loadProgram(IniFile::fromBytes(c.bytes), "cortado.nod", &r));
+        EXPECT_EQ(r.error, QString::fromUtf8(c.error));
+    }
+}
+
+// A file that holds some but not all of the keys this program added (the node, the TCP port)
+// was cut or edited: the older program wrote none of them, this one all.
+TEST_F(ConfigFilesTest, TheKeysThisProgramAddedComeTogether) {
+    const QByteArray old = testsupport::wholeProgramFile("", false);
+    LoadResult r;
+    EXPECT_TRUE(files.loadProgram(IniFile::fromBytes(old), "antiguo.nod", &r));
+    QByteArray withType = old;
+    withType.replace("Port=1\r\n", "Port=1\r\nTipoNodo=1\r\n");
+    EXPECT_FALSE(files.loadProgram(IniFile::fromBytes(withType), "a.nod", &r));
+    EXPECT_EQ(r.error, QStringLiteral("falta VerNodo, TcpPort: ¿el archivo está cortado?"));
+}
+
 TEST_F(ConfigFilesTest, OutOfRangeValuesSkipOnlyTheirFieldInOneMessage) {
     const QString path = filePath("fuera.nod");
-    write(path, programFile(
-          "[Sets]\nPort=20\nSoftVer=101\n[Net]\n0IP=300\n1IP=10\nMailRta=7\nMinPop=9\n"
-          "TcpPort=70000\n0VlTr=70000\n"
-          "[Prog]\nBaud232=6\nId232=255\nId485=-1\nBaud485=2\nBlockF2=009\n"));
+    write(path,
+          programFile("[Sets]\nPort=20\nVerNodo=2.01\n[Net]\n0IP=300\n1IP=10\nMailRta=7\nMinPop=9\n"
+                      "TcpPort=70000\n0VlTr=70000\n"
+                      "[Prog]\nBaud232=6\nId232=255\nId485=-1\nBaud485=2\nBlockF2=009\n"));
     messages.messages.clear();
     ASSERT_TRUE(files.loadProgramFile(path));
     // The rest is filled.
@@ -340,7 +461,7 @@ TEST_F(ConfigFilesTest, OutOfRangeValuesSkipOnlyTheirFieldInOneMessage) {
     const QString text = messages.messages[0].text;
     EXPECT_TRUE(text.contains(path));
     EXPECT_TRUE(
-        text.contains("0IP, TcpPort, 0VlTr, Port, MinPop, MailRta, Baud232, Id232, Id485, SoftVer"))
+        text.contains("0IP, TcpPort, 0VlTr, VerNodo, Port, MinPop, MailRta, Baud232, Id232, Id485"))
         << text.toStdString();
 }
 
@@ -363,6 +484,10 @@ TEST_F(ConfigFilesTest, OutOfRangeValueKeepsWhatItsFieldHad) {
         const char* key;  // nullptr: in range, the file's value is shown
         Shown shown;
     };
+    const QByteArray text241 = "[Net]\n0Msg=" + QByteArray(241, 'm') + "\n";
+    const QByteArray text240 = "[Net]\n0Msg=" + QByteArray(240, 'm') + "\n";
+    const QByteArray smtp50 = "[Net]\nSMTP=" + QByteArray(45, 's') + ".com1\n";
+    const QByteArray smtp49 = "[Net]\nSMTP=" + QByteArray(45, 's') + ".com\n";
     const Case cases[] = {
         {"[Net]\n0IP=300\n", "0IP", at(&F::txtIP, 0)},
         {"[Net]\n3MASK=256\n", "3MASK", at(&F::txtMsk, 3)},
@@ -378,14 +503,16 @@ TEST_F(ConfigFilesTest, OutOfRangeValueKeepsWhatItsFieldHad) {
         {"[Net]\n4VarAttch=512\n", "4VarAttch", at(&F::txtVarAttach, 4)},
         {"[Sets]\nPort=20\n", "Port", position(&F::cbPSerie)},
         {"[Sets]\nPort=0\n", "Port", position(&F::cbPSerie)},
-        {"[Sets]\nSoftVer=101\n", "SoftVer", position(&F::cbSoftVer)},
+        {"[Sets]\nVerNodo=2.01\n", "VerNodo", position(&F::cbSoftVer)},
         {"[Net]\nMinPop=9\n", "MinPop", position(&F::cbMinutosPop)},
         {"[Net]\nMailRta=7\n", "MailRta",
          [](const F& f) { return QString::number(f.mailRtaGroup.selected()); }},
         {"[Prog]\nBaud232=6\n", "Baud232", position(&F::cbBaudios232)},
         {"[Prog]\nId485=-1\n", "Id485", position(&F::cbId485)},
         // The node's password takes ASCII letters and digits only (found by the fuzz target).
-        {"[Net]\nNodoPASS=A\xa1" "12\n", "NodoPASS", text(&F::txtNodoPASS)},
+        {"[Net]\nNodoPASS=A\xa1"
+         "12\n",
+         "NodoPASS", text(&F::txtNodoPASS)},
         {"[Net]\nNodoPASS=AB'12\n", "NodoPASS", text(&F::txtNodoPASS)},
         {"[Net]\nNodoPASS=Ab 12\n", "NodoPASS", text(&F::txtNodoPASS)},
         {"[Net]\nNodoPASS=Ab12\n", nullptr, text(&F::txtNodoPASS)},
@@ -395,6 +522,20 @@ TEST_F(ConfigFilesTest, OutOfRangeValueKeepsWhatItsFieldHad) {
         {"[Net]\nTcpPort=0\n", nullptr, text(&F::txtPort)},
         {"[Net]\n0VlTr=65535\n", nullptr, at(&F::txtValTriggerMail, 0)},
         {"[Net]\n4VarAttch=511\n", nullptr, at(&F::txtVarAttach, 4)},
+        // A text longer than its field takes is skipped and named, never cut; one at the limit
+        // loads.
+        {text241.constData(), "0Msg", at(&F::txtMensaje, 0)},
+        {text240.constData(), nullptr, at(&F::txtMensaje, 0)},
+        {"[Net]\nPass=0123456789abcdef\n", "Pass", text(&F::txtAutPass)},
+        {"[Net]\nPass=0123456789abcde\n", nullptr, text(&F::txtAutPass)},
+        {smtp50.constData(), "SMTP", text(&F::txtSMTP)},
+        {smtp49.constData(), nullptr, text(&F::txtSMTP)},
+        {"[Net]\n3Dst=a234567890b234567890c234567890d234567890e234567890\n", "3Dst",
+         at(&F::txtDestinatario, 3)},
+        {"[Net]\nNodoPASS=Ab12C\n", "NodoPASS", text(&F::txtNodoPASS)},
+        // From a UTF-8 file, a character the node's code page lacks is named too.
+        {"[Net]\n1Subject=Presi\xc5\x91n\n", "1Subject", at(&F::txtAsunto, 1)},
+        {"[Net]\n1Subject=Presi\xc3\xb3n \xe2\x82\xac\n", nullptr, at(&F::txtAsunto, 1)},
     };
     const QString path = filePath("fuera.nod");
     for (const Case& c : cases) {
@@ -404,7 +545,7 @@ TEST_F(ConfigFilesTest, OutOfRangeValueKeepsWhatItsFieldHad) {
         messages.messages.clear();
         ASSERT_TRUE(files.loadProgramFile(path)) << c.file;
         if (!c.key) {
-            EXPECT_EQ(c.shown(form), QString(c.file).section('=', 1).trimmed()) << c.file;
+            EXPECT_EQ(c.shown(form), QString::fromUtf8(c.file).section('=', 1).trimmed()) << c.file;
             EXPECT_TRUE(messages.messages.isEmpty()) << c.file;
             continue;
         }
@@ -656,6 +797,7 @@ TEST_F(ConfigFilesTest, StartUpSetsAsideOnlyADamagedSettingsFile) {
         {"only the port map", "[Puertos]\r\n1=/dev/ttyUSB0\r\n", false},
         {"empty", "", false},
     };
+    // What a settings file lacks takes the defaults, and the start-up says so once.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(dir.path()).removeRecursively();
@@ -669,7 +811,11 @@ TEST_F(ConfigFilesTest, StartUpSetsAsideOnlyADamagedSettingsFile) {
             ASSERT_EQ(messages.messages.size(), 1);
             EXPECT_TRUE(messages.messages[0].text.contains(settingsPath() + ".bad"));
         } else {
-            EXPECT_TRUE(messages.messages.isEmpty());
+            ASSERT_EQ(messages.messages.size(), 1);
+            EXPECT_TRUE(messages.messages[0].text.contains(
+                "no tiene todos los valores: se tomaron los valores iniciales de [Sets], [Net], "
+                "[Prog]."))
+                << messages.messages[0].text.toStdString();
             // Kept where it is (the version list adds its SoftVer, as at every start).
             EXPECT_TRUE(read(settingsPath()).startsWith(c.bytes));
         }
@@ -696,14 +842,19 @@ TEST_F(ConfigFilesTest, ProgramFilesRememberTheirNode) {
         QByteArray file;
         bool ethernet;
         const char* version;
-        const char* kept;  // what the message says was kept; nullptr: no message
+        const char* kept;  // what the message says was kept or skipped; nullptr: no message
     };
     const Case cases[] = {
         {"saved for Ethernet 1.15", read(filePath("eth.nod")), true, "1.15", nullptr},
-        {"no node keys", "[Sets]\r\n[Net]\r\n[Prog]\r\nBlockFree=\r\nBlockUsed=\r\n", false,
-         "1.73", "el tipo de nodo (Tipo 232 <> 485) y la versión de software 1.73"},
-        {"only the type", "[Sets]\r\nTipoNodo=4\r\n[Net]\r\n[Prog]\r\nBlockFree=\r\nBlockUsed=\r\n",
-         true, "1.73", "la versión de software 1.73"},
+        // A whole file of the program before this one, which wrote none of the node's keys.
+        {"no node keys", testsupport::wholeProgramFile("", false), false, "1.73",
+         "el tipo de nodo (Tipo 232 <> 485) y la versión de software 1.73"},
+        // A program file names its version in VerNodo: a SoftVer there is the settings file's
+        // key, carried over by a save over it, and is not read. A version the list lacks is
+        // skipped and named, as any value outside its list.
+        {"a version the list lacks",
+         programFile("[Sets]\r\nTipoNodo=4\r\nVerNodo=2.75\r\nSoftVer=20\r\n"), true, "1.73",
+         "no se cargaron (esos campos conservan lo que tenían): VerNodo."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -718,17 +869,16 @@ TEST_F(ConfigFilesTest, ProgramFilesRememberTheirNode) {
         if (!c.kept) {
             EXPECT_TRUE(messages.messages.isEmpty());
         } else {
-            ASSERT_EQ(messages.messages.size(), 1);
-            EXPECT_TRUE(messages.messages[0].text.contains(QString::fromUtf8(c.kept)))
-                << messages.messages[0].text.toStdString();
+            ASSERT_FALSE(messages.messages.isEmpty());
+            EXPECT_TRUE(messages.messages.last().text.contains(QString::fromUtf8(c.kept)))
+                << messages.messages.last().text.toStdString();
         }
     }
 
     // A file with both versions: a program file (saved over an older one that kept its
     // SoftVer) takes VerNodo; the settings file takes SoftVer, which the version list writes
     // at once.
-    const QByteArray both = "[Sets]\r\nSoftVer=73\r\nVerNodo=1.15\r\n[Net]\r\n[Prog]\r\n"
-                            "BlockFree=\r\nBlockUsed=\r\n";
+    const QByteArray both = programFile("[Sets]\r\nSoftVer=73\r\nVerNodo=1.15\r\n");
     write(filePath("ambas.nod"), both);
     ASSERT_TRUE(files.loadProgramFile(filePath("ambas.nod")));
     EXPECT_EQ(form.cbSoftVer.text(), QStringLiteral("1.15"));

@@ -179,3 +179,67 @@ TEST(IniFileTest, ANewFileIsReadableByItsOwnerOnlyAndAnOldOneKeepsItsPermissions
     }
     EXPECT_EQ(::umask(umaskBefore), mode_t(022));
 }
+
+// What a UTF-8 editor writes is read as UTF-8, with its mark or without: every byte above 127
+// in a UTF-8 sequence, and at least one. Anything else is Windows-1252, as the program writes
+// it; a file read as UTF-8 is written back in Windows-1252, whole, without the mark.
+TEST(IniFileTest, AFileAUtf8EditorWroteIsReadAsUtf8AndWrittenInTheCodePage) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        IniFile::Encoding encoding;
+        QString value;
+    };
+    const Case cases[] = {
+        {"UTF-8", "[Net]\r\n0Msg=presi\xc3\xb3n \xe2\x82\xac\r\n", IniFile::Encoding::Utf8,
+         QStringLiteral("presión €")},
+        {"UTF-8 with its mark", "\xef\xbb\xbf[Net]\r\n0Msg=presi\xc3\xb3n\r\n",
+         IniFile::Encoding::Utf8, QStringLiteral("presión")},
+        {"the mark alone", "\xef\xbb\xbf[Net]\r\n0Msg=x\r\n", IniFile::Encoding::Utf8,
+         QStringLiteral("x")},
+        {"Windows-1252", "[Net]\r\n0Msg=presi\xf3n \x80\r\n", IniFile::Encoding::Windows1252,
+         QStringLiteral("presión €")},
+        // "Ã³" in Windows-1252 is a UTF-8 sequence; "Ã" followed by a space is not.
+        {"Windows-1252 that only looks like UTF-8 in part", "[Net]\r\n0Msg=\xc3\xb3 \xc3 \r\n",
+         IniFile::Encoding::Windows1252, QStringLiteral("Ã³ Ã ")},
+        {"an overlong form is no UTF-8", "[Net]\r\n0Msg=\xc0\xaf\r\n",
+         IniFile::Encoding::Windows1252, QStringLiteral("À¯")},
+        {"ASCII", "[Net]\r\n0Msg=plain\r\n", IniFile::Encoding::Windows1252,
+         QStringLiteral("plain")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IniFile f = IniFile::fromBytes(c.bytes);
+        EXPECT_EQ(f.encoding(), c.encoding);
+        EXPECT_EQ(f.value("Net", "0Msg"), c.value);
+        EXPECT_FALSE(f.damage().has_value());
+        const IniFile again = IniFile::fromBytes(f.toBytes());
+        EXPECT_EQ(again.encoding(), IniFile::Encoding::Windows1252);
+        if (c.encoding == IniFile::Encoding::Utf8) {
+            EXPECT_FALSE(f.toBytes().startsWith("\xef\xbb\xbf"));
+            EXPECT_EQ(again.value("Net", "0Msg"), c.value);
+        }
+    }
+}
+
+// Every line the program writes ends with a line end: a last line without one is told apart.
+TEST(IniFileTest, ALastLineWithoutItsEndIsToldApart) {
+    const struct {
+        QByteArray bytes;
+        std::optional<QString> unended;
+    } cases[] = {
+        {"[Prog]\r\nBlockUsed=000,001,00", QStringLiteral("BlockUsed=000,001,00")},
+        {"[Prog]\r\nBlockUsed=000,\r", std::nullopt},
+        {"[Prog]\r\nBlockUsed=000,\n", std::nullopt},
+        {"[Prog]\r\n   ", std::nullopt},  // nothing that a cut could have shortened
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const IniFile f = IniFile::fromBytes(c.bytes);
+        EXPECT_EQ(f.unendedLastLine(), c.unended) << c.bytes.constData();
+        const IniFile rest = f.withoutUnendedLastLine();
+        EXPECT_FALSE(rest.unendedLastLine().has_value());
+        EXPECT_EQ(rest.value("Prog", "BlockUsed").has_value(),
+                  !c.unended && c.bytes.contains("BlockUsed"));
+    }
+}

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "ProgramFiles.h"
+
 using namespace brisa;
 
 ReadOnlyFolder::ReadOnlyFolder() {
@@ -59,15 +61,7 @@ QByteArray ModelFixture::read(const QString& path) {
 }
 
 QByteArray ModelFixture::programFile(const QByteArray& body) {
-    IniFile f = IniFile::fromBytes(body);
-    if (!f.value("Prog", "BlockFree")) f.setValue("Prog", "BlockFree", allBlocksList());
-    if (!f.value("Prog", "BlockUsed")) f.setValue("Prog", "BlockUsed", "");
-    if (!f.value("Sets", "TipoNodo")) f.setValue("Sets", "TipoNodo", "1");
-    if (!f.value("Sets", "VerNodo") && !f.value("Sets", "SoftVer"))
-        f.setValue("Sets", "VerNodo", "1.50");
-    QByteArray bytes = f.toBytes();
-    if (!f.sections().contains("Net", Qt::CaseInsensitive)) bytes += "[Net]\r\n";
-    return bytes;
+    return testsupport::wholeProgramFile(body);
 }
 
 QStringList ModelFixture::windowState() const {

@@ -63,9 +63,9 @@ class ModelFixture : public ::testing::Test {
   public:
     static void write(const QString& path, const QByteArray& bytes);
     static QByteArray read(const QString& path);
-    // A program file made of `body` and what every program file has that `body` lacks: the
-    // sections, the two block lists (all blocks free, none used) and the node (RS-232/485,
-    // software 1.50, unless `body` names a version with SoftVer).
+    // A program file made of `body` and every key that "Salvar" writes and `body` lacks, at its
+    // default (testsupport::wholeProgramFile): all blocks free, none used, the RS-232/485 node
+    // with software 1.50.
     static QByteArray programFile(const QByteArray& body);
 
   protected:
