@@ -295,6 +295,9 @@ bool CommZTK90::request(Kind kind, quint8 id, int bloque, quint8 cmd) {
             return true;
         }
     }
+    engine_->expectEcho(matchReplies_ && blockOp
+                            ? std::optional<ReceiveEngine::Echo>({tx[1], tx[2]})
+                            : std::nullopt);
     engine_->armWatchdog(watchdogMs());
     link->busy = false;
     return true;

@@ -81,6 +81,13 @@ public:
     bool PorComando(quint8 id, quint8 cmd, quint8 bloque);
 
     bool WatchDogStatus() const { return engine_->watchdogActive(); }
+    // Off by default: every valid reply raises RespuestaPLC, whatever it answers. On, a block
+    // read or write (RecibirPLC, EnviarPLC) is answered only by a reply that echoes its command
+    // and block: another one (the late reply to an earlier request, say) is dropped, reported
+    // as frameTraffic with FrameVerdict::Leftover, and the request goes on waiting for its own
+    // reply until its watchdog.
+    bool MatchReplies() const { return matchReplies_; }
+    void setMatchReplies(bool on) { matchReplies_ = on; }
     qint64 TXs() const { return link_->txs; }
     qint64 RXs() const { return link_->rxs; }
 
@@ -138,6 +145,7 @@ private:
     std::unique_ptr<ReceiveEngine> engine_;
     int watchDogTime_ = 0;
     bool watchDogAuto_ = false;
+    bool matchReplies_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

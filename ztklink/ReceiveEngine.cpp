@@ -109,14 +109,22 @@ void ReceiveEngine::takeInFrame() {
     accumulator_.append(port_.input());
     const QByteArray bytes = accumulator_.left(frame::Size);
     accumulator_.remove(0, frame::Size);
-    link_.rx = frame::fromByteArray(bytes);
+    const frame::Bytes received = frame::fromByteArray(bytes);
     ++link_.rxs;
-    const bool valid = frame::isValid(link_.rx);
+    const bool valid = frame::isValid(received);
+    // A reply to an earlier request (one its watchdog gave up on) is no answer to this one: the
+    // node echoes the command and the block it answers.
+    const bool leftover = valid && watchdogArmed_ && expected_ &&
+                          (received[1] != expected_->command || received[2] != expected_->block);
+    if (!leftover) link_.rx = received;
     if (events_.tapped()) {
         const auto owner = events_.lifetime();
-        events_.traffic(FrameDirection::FromNode, bytes, valid ? FrameVerdict::Ok : FrameVerdict::Checksum);
+        events_.traffic(FrameDirection::FromNode, bytes,
+                        leftover ? FrameVerdict::Leftover
+                                 : (valid ? FrameVerdict::Ok : FrameVerdict::Checksum));
         if (owner.expired()) return;
     }
+    if (leftover) return;  // the watchdog keeps running: the request still waits
     if (!valid) {
         (void)discardInput();
         accumulator_.clear();

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "LinkState.h"
 #include "SerialPort.h"
@@ -29,8 +30,9 @@ enum class FrameDirection { ToNode, FromNode };
 // Ok: a frame written, a valid reply, or bytes an inspected node put on the line; Checksum: a
 // 20-byte frame that failed its check; Incomplete: bytes short of a frame, dropped; NoReply:
 // the watchdog expired (no bytes); LineError: bytes dropped on a parity, framing or overrun
-// error.
-enum class FrameVerdict { Ok, Checksum, Incomplete, NoReply, LineError };
+// error; Leftover: a valid reply to another request than the one waiting (a late reply to an
+// earlier one), dropped (with CommZTK90::setMatchReplies).
+enum class FrameVerdict { Ok, Checksum, Incomplete, NoReply, LineError, Leftover };
 
 // Watchdog time derived from the line speed: the time of about 64 bits at `baud`, rounded to
 // the nearest millisecond, halves to even (4800 -> 133, 9600 -> 67, 19200 -> 33).
@@ -78,6 +80,15 @@ public:
     // Arms the watchdog for one request: `ms` > 0 expires after that many milliseconds, 0 is
     // armed and never expires, a negative time leaves it disabled.
     void armWatchdog(int ms);
+    // The command and block byte a reply must echo to answer the request just written; none:
+    // any valid reply does. While the watchdog runs, a valid frame that echoes anything else
+    // is reported as Leftover traffic and dropped: no event, the watchdog keeps running and
+    // the request still waits for its own reply.
+    struct Echo {
+        quint8 command;
+        quint8 block;
+    };
+    void expectEcho(std::optional<Echo> echo) { expected_ = echo; }
     // From a request's send until a valid reply or the watchdog's expiry.
     bool watchdogActive() const { return watchdogArmed_; }
 
@@ -101,6 +112,7 @@ private:
     Events& events_;
     QByteArray accumulator_;
     bool watchdogArmed_ = false;
+    std::optional<Echo> expected_;
 };
 
 }  // namespace ztklink

@@ -16,9 +16,13 @@ namespace brisa::exchange {
 
 // The main window's handlers of the link control's events. While an exchange runs, a reply
 // must name the command and block just sent; it then goes to the handler of the node's
-// hardware version. Any other reply ends the exchange as a link failure, and replies that come
-// while nothing runs are ignored. The watchdog ends a running exchange; the other failures
-// only put their texts on the window, and a valid reply may still come.
+// hardware version. The link control matches replies (CommZTK90::setMatchReplies, which the
+// core turns on): a reply left over from an earlier request or run is dropped there, shown in
+// the frame monitor as such, and the request goes on waiting for its own reply. Should another
+// reply still come here (the control stops its watchdog on every reply it raises), it ends the
+// exchange as a link failure rather than leave it waiting for ever; replies that come while
+// nothing runs are ignored. The watchdog ends a running exchange; the other failures only put
+// their texts on the window, and a valid reply may still come.
 //
 // While an exchange runs, every failure puts into the status line the block just sent and what
 // went wrong with it ("Error BL 007: el nodo no respondió"). The watchdog that follows a
@@ -62,7 +66,7 @@ class Dispatch : public QObject {
     void failed(const QString& text);
     // The node query's second block was shown.
     void queryCompleted();
-    // A read-back block (100 to 115) came, answering the read just sent.
+    // A read-back block (node block 0, or 100 to 115) came, answering the read just sent.
     void readBackReply(int block, const brisa::compiler::NodeData& data);
 
   private:

@@ -19,6 +19,7 @@ QString verdictText(FrameVerdict verdict) {
         case FrameVerdict::Incomplete: return QStringLiteral("incompleta");
         case FrameVerdict::NoReply: return QStringLiteral("sin respuesta");
         case FrameVerdict::LineError: return QStringLiteral("error de línea");
+        case FrameVerdict::Leftover: return QStringLiteral("ajena");
     }
     return {};
 }
@@ -74,6 +75,13 @@ QString FrameMonitor::replyMeaning(const QByteArray& bytes, FrameVerdict verdict
         QStringList blocks;
         for (char b : bytes) blocks << QStringLiteral("%1").arg(static_cast<quint8>(b), 3, 10, QLatin1Char('0'));
         return blocks.isEmpty() ? QString() : QStringLiteral("inspección: bloques ") + blocks.join(QLatin1Char(' '));
+    }
+    // A reply left over from an earlier request is named, and so is the request still waiting.
+    if (verdict == FrameVerdict::Leftover) {
+        const QString waiting = requestMeaning(lastRequest_);
+        return QStringLiteral("respuesta a ") + requestMeaning(bytes) +
+               QStringLiteral(", descartada: no es la de ") +
+               (waiting.isEmpty() ? QStringLiteral("lo pedido") : waiting);
     }
     // A valid reply says itself what it answers; anything else is measured against the
     // request it should have answered.

@@ -3,8 +3,9 @@
 #include <QSignalSpy>
 
 #include "ExchangeFixture.h"
-#include "Frame.h"
 #include "FormSnapshot.h"
+#include "Frame.h"
+#include "FrameMonitor.h"
 #include "compiler/Image.h"
 #include "compiler/ProgrammingSequence.h"
 
@@ -139,8 +140,10 @@ TEST_F(ExchangeFixture, ANodeThatStopsAnsweringEndsWithErrorAndPressingAgainStar
 
 namespace {
 
-// A node whose reply names another command or block than the one just sent: the run must end
-// as a link failure at once, not wait for ever and not take it as an acknowledgement.
+// A reply that names another command or block than the one just sent answers an earlier
+// request (a node that stalled past its watchdog, an earlier run): it is dropped and shown as
+// such in the frame monitor, neither the answer nor the failure of this run, which goes on
+// waiting for its own reply: with it the run goes on, without it the watchdog names the block.
 struct WrongReplyCase {
     const char* name;
     int acknowledged;  // good acknowledgements before the wrong reply
@@ -150,29 +153,54 @@ struct WrongReplyCase {
 
 class WrongReply : public ExchangeFixture, public ::testing::WithParamInterface<WrongReplyCase> {};
 
-TEST_P(WrongReply, EndsTheRunWithErrorAndTheBlockSent) {
+TEST_P(WrongReply, IsDroppedAndTheRunWaitsForItsOwn) {
     const WrongReplyCase& c = GetParam();
     chooseNode(false, QStringLiteral("2.00"));
     compileSomeBlocks();
+    monitor::FrameMonitor frames([this] { return clock.now(); });
+    frames.watch(*app.ZTK90);
     QSignalSpy failed(&app.dispatch, &exchange::Dispatch::failed);
-    form.cmdProgramar.press();
-    for (int i = 0; i < c.acknowledged; ++i) acknowledge();
-    const int sent = lastBlock();
-    const qsizetype written = port->written.size();
+    for (const bool ownReplyComes : {true, false}) {
+        SCOPED_TRACE(ownReplyComes ? "its own reply comes" : "no reply of its own");
+        form.cmdProgramar.press();
+        for (int i = 0; i < c.acknowledged; ++i) acknowledge();
+        const int sent = lastBlock();
+        const qsizetype written = port->written.size();
+        const QByteArray wrong = ztklink::frame::toByteArray(ztklink::frame::blockFrame(
+            1, c.command, quint8(sent + c.blockOffset), ztklink::frame::Data{}));
+        port->receive(wrong);
 
-    port->receive(ztklink::frame::toByteArray(ztklink::frame::blockFrame(
-        1, c.command, quint8(sent + c.blockOffset), ztklink::frame::Data{})));
+        EXPECT_EQ(port->written.size(), written);  // nothing more is sent
+        EXPECT_TRUE(app.exchange.running());
+        EXPECT_TRUE(form.pointer.busy());
+        EXPECT_EQ(form.lbProgramado.caption(), QStringLiteral("..."));
+        EXPECT_EQ(form.lbStatus.caption(), QString());
+        EXPECT_EQ(failed.count(), 0);
+        const monitor::FrameLine& shown = frames.lines().back();
+        EXPECT_EQ(shown.bytes, wrong);
+        EXPECT_EQ(shown.verdict, ztklink::FrameVerdict::Leftover);
+        EXPECT_TRUE(shown.meaning.contains(
+            QStringLiteral("descartada: no es la de escritura bloque %1").arg(sent)))
+            << shown.meaning.toStdString();
 
-    EXPECT_EQ(port->written.size(), written);  // nothing more is sent
-    EXPECT_EQ(form.lbProgramado.caption(), QStringLiteral("Error BL %1").arg(sent));
-    EXPECT_EQ(form.lbModelo.caption(), QStringLiteral("Error"));
-    EXPECT_FALSE(form.lbStatus.caption().isEmpty());
-    EXPECT_FALSE(form.pointer.busy());
-    EXPECT_FALSE(app.exchange.running());
-    EXPECT_EQ(failed.count(), 1);
-    // The run is over: the acknowledgement it waited for changes nothing now.
-    acknowledge();
-    EXPECT_EQ(port->written.size(), written);
+        if (ownReplyComes) {
+            // Just short of the watchdog: the wrong reply did not stop it, nor start it again.
+            clock.advance(exchange::ReplyWatchdogMs - 1);
+            acknowledgeAll();
+            EXPECT_EQ(form.lbProgramado.caption(), QStringLiteral("Programado!"));
+            EXPECT_FALSE(app.exchange.running());
+            continue;
+        }
+        clock.advance(exchange::ReplyWatchdogMs);
+        EXPECT_EQ(port->written.size(), written);
+        EXPECT_FALSE(app.exchange.running());
+        EXPECT_FALSE(form.pointer.busy());
+        EXPECT_EQ(form.lbProgramado.caption(), QStringLiteral("Error"));
+        EXPECT_EQ(
+            form.lbStatus.caption(),
+            QStringLiteral("Error BL %1: el nodo no respondió").arg(sent, 3, 10, QLatin1Char('0')));
+        EXPECT_EQ(failed.count(), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

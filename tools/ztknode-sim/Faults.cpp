@@ -15,6 +15,7 @@ ReplyFaults FaultPlan::next() {
     f.garbageAfter = hits(options_.garbageAfter, replies_);
     f.twice = hits(options_.twice, replies_);
     f.late = hits(options_.late, replies_);
+    f.stall = options_.stallOnce > 0 && replies_ == std::uint64_t(options_.stallOnce);
     return f;
 }
 

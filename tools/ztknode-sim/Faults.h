@@ -23,6 +23,10 @@ struct FaultOptions {
     int twice = 0;  // the reply goes on the line twice, back to back
     int late = 0;   // the reply is held lateMs
     int lateMs = 2500;
+    // The node stalls at the Nth request of the run only: its reply is held until the next
+    // request arrives (past any watchdog of the host that sent it) and goes out right ahead of
+    // the reply to that one, as a node that was stopped and resumed.
+    int stallOnce = 0;
 };
 
 enum class Fault { None, Drop, Partial, Corrupt };
@@ -41,6 +45,7 @@ struct ReplyFaults {
     bool garbageAfter = false;
     bool twice = false;
     bool late = false;
+    bool stall = false;
 };
 
 // Counts the replies the node has to give and says which faults hit each one. Of drop, partial

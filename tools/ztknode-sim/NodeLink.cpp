@@ -101,7 +101,15 @@ void NodeLink::takeFrame(const QByteArray& bytes, qint64 firstByteNs) {
     followMode();
     qint64 ready = std::max(firstByteNs + recvTimeNs_, nowNs()) + qint64(options_.delayMs) * 1'000'000;
     if (wasInspected) ready = std::max(ready, lastStreamByteNs_ + QuietBeforeReplyNs);
-    for (const LineChunk& chunk : lineChunks(faults_.next(), *reply, options_.faults.lateMs, garbage_)) {
+    // A stalled reply goes out now, once this request has arrived, ahead of its reply.
+    if (!stalled_.isEmpty()) queueOnLine(std::exchange(stalled_, QByteArray()), ready);
+    const ReplyFaults faults = faults_.next();
+    if (faults.stall) {
+        for (const LineChunk& chunk : lineChunks(faults, *reply, options_.faults.lateMs, garbage_))
+            stalled_ += chunk.bytes;
+        return;
+    }
+    for (const LineChunk& chunk : lineChunks(faults, *reply, options_.faults.lateMs, garbage_)) {
         if (chunk.afterRead && unreadFd_ >= 0)
             queueAfterRead(chunk.bytes, chunk.afterNs);
         else

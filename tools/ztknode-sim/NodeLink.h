@@ -99,6 +99,7 @@ private:
     std::vector<std::uint8_t> streamOrder_;
     std::size_t streamPos_ = 0;
     QByteArray lineSettings_;  // the last settings reported
+    QByteArray stalled_;       // the reply held by --stall-once until the next request
 };
 
 }  // namespace nodesim

@@ -88,6 +88,12 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         QStringLiteral("Cuánto retiene --late una respuesta (2500 si no se indica, más que los 2 s "
                        "del perro guardián del configurador)."),
         QStringLiteral("MS"));
+    const QCommandLineOption stallOnce(
+        QStringLiteral("stall-once"),
+        QStringLiteral("Detenerse en la petición N de toda la ejecución: su respuesta sale recién "
+                       "cuando llega la petición siguiente, justo antes de la respuesta a esta, "
+                       "como un nodo detenido y reanudado."),
+        QStringLiteral("N"));
     const QCommandLineOption delay(QStringLiteral("delay"),
                                    QStringLiteral("Esperar MS milisegundos antes de cada respuesta."),
                                    QStringLiteral("MS"));
@@ -97,8 +103,9 @@ ParsedOptions parseOptions(const QStringList& arguments) {
                        "escritura que lo cubra, como haría una celda defectuosa; puede darse más de "
                        "una vez."),
         QStringLiteral("POSICIÓN"));
-    parser.addOptions({help, link, model, sw, framing, baud, pace, log, drop, dropOnce, corrupt, partial,
-                       garbageBefore, garbageAfter, twice, late, lateMs, delay, flip});
+    parser.addOptions({help,  link, model,    sw,        framing, baud,          pace,
+                       log,   drop, dropOnce, corrupt,   partial, garbageBefore, garbageAfter,
+                       twice, late, lateMs,   stallOnce, delay,   flip});
 
     if (!parser.parse(arguments)) return UsageError{toolcli::refusalText(parser)};
     if (parser.isSet(help)) return HelpRequested{parser.helpText()};
@@ -146,7 +153,8 @@ ParsedOptions parseOptions(const QStringList& arguments) {
                     {garbageBefore, o.faults.garbageBefore},
                     {garbageAfter, o.faults.garbageAfter},
                     {twice, o.faults.twice},
-                    {late, o.faults.late}};
+                    {late, o.faults.late},
+                    {stallOnce, o.faults.stallOnce}};
     for (const auto& e : everyNth) {
         if (!parser.isSet(e.option)) continue;
         const auto v = intIn(parser.value(e.option), 1, 1'000'000);
