@@ -16,10 +16,14 @@ Q_DECLARE_LOGGING_CATEGORY(lcConfig)
 namespace brisa {
 namespace {
 
+ztklink::TimerFactory& timersOf(const App::Options& o) {
+    static ztklink::QtTimerFactory realTimers;
+    return o.timers ? *o.timers : realTimers;
+}
+
 std::unique_ptr<ztklink::CommZTK90> makeDriver(App::Options& o) {
     if (!o.port) return std::make_unique<ztklink::CommZTK90>();
-    static ztklink::QtTimerFactory realTimers;
-    return std::make_unique<ztklink::CommZTK90>(std::move(o.port), o.timers ? *o.timers : realTimers);
+    return std::make_unique<ztklink::CommZTK90>(std::move(o.port), timersOf(o));
 }
 
 }  // namespace
@@ -30,17 +34,22 @@ App::App(MessagePresenter& messages_, Options options, QObject* parent)
     : QObject(parent),
       messages(messages_),
       ZTK90(makeDriver(options)),
+      timers(timersOf(options)),
       files(session, form, messages_),
-      handlers(form, session, files, messages_,
-               [this](int port) { return ZTK90->setCOMM(port); },
-               [this] { return ZTK90->COMM(); }),
+      handlers(
+          form, session, files, messages_, [this](int port) { return ZTK90->setCOMM(port); },
+          [this] { return ZTK90->COMM(); }),
       blocks(form, session),
       portDevices(form, session, *ZTK90, messages_,
-                  options.listDevices ? std::move(options.listDevices)
-                                      : PortDevices::ListDevices([] { return ztklink::listSerialDevices(); })),
+                  options.listDevices
+                      ? std::move(options.listDevices)
+                      : PortDevices::ListDevices([] { return ztklink::listSerialDevices(); })),
       windowHandlers(form, handlers) {
     // The control as a host keeps it: loaded from an empty property store, its defaults.
     ZTK90->readProperties(ztklink::MemoryPropertyStore{});
+    // A reply is the reply to the request waiting for it: one left over from an earlier request
+    // (a node that stalled past its watchdog, another run) is neither its answer nor its failure.
+    ZTK90->setMatchReplies(true);
     connect(&form.cmdEnd, &form::Label::click, this, &App::requestQuit);
     blocks.setMessages(messages_);
     connect(&exchange, &exchange::Exchange::runningChanged, this, &App::lockForExchange);
@@ -117,9 +126,15 @@ void App::followDevices() {
     connect(monitor, &DeviceMonitor::removed, &portDevices, &PortDevices::deviceRemoved);
 }
 
-void App::startUp(const QString& appFolder) {
-    if (!componentsAnswer()) qCWarning(lcConfig) << "a component of the program does not answer";
-    CheckRegionalSettings();
+void App::startUp(const QString& appFolder, Host host) {
+    const bool window = host == Host::Window;
+    // A headless core never writes the window's settings file: its runs are no user's choices.
+    if (!window) session.savesSettings = false;
+    if (window) {
+        if (!componentsAnswer())
+            qCWarning(lcConfig) << "a component of the program does not answer";
+        CheckRegionalSettings();
+    }
     session.loading = true;
 
     if (appFolder.isEmpty()) {
@@ -140,9 +155,12 @@ void App::startUp(const QString& appFolder) {
         SettingsStore::setDropDownHeight(*list, 300);
     handlers.FillSoftVerList();
 
-    files.loadSettingsAtStartUp();
+    if (window)
+        files.loadSettingsAtStartUp();
+    else
+        files.loadDefaults();
     if (form.lstUsed.count() > 0) form.lstUsed.setListIndex(0);
-    portDevices.load();
+    if (window) portDevices.load();
 
     QString driverFolder = session.appFolder;
     driverFolder.chop(1);
@@ -155,12 +173,13 @@ void App::startUp(const QString& appFolder) {
     StartUpControls();
     // The speed list shows the speed the driver was given.
     form.cbBaudios.setListIndex(form.cbBaudios.find(QString::number(ZTK90->Baudios())));
-    portDevices.refresh();
-    portDevices.showCurrent();
-
-    const QString filesFolder = session.appFolder + QStringLiteral("Files");
-    if (!SettingsStore::folderExists(filesFolder) && !QDir().mkpath(filesFolder))
-        qCWarning(lcConfig) << "cannot create" << filesFolder;
+    if (window) {
+        portDevices.refresh();
+        portDevices.showCurrent();
+        const QString filesFolder = session.appFolder + QStringLiteral("Files");
+        if (!SettingsStore::folderExists(filesFolder) && !QDir().mkpath(filesFolder))
+            qCWarning(lcConfig) << "cannot create" << filesFolder;
+    }
 
     form.lbVersion.setCaption(QStringLiteral("Programador de nodos TALVO   ver. ") + versionText());
     // The node the user left, which the settings file keeps.

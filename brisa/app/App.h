@@ -49,6 +49,8 @@ public:
     Session session;
     form::MainForm form;
     std::unique_ptr<ztklink::CommZTK90> ZTK90;
+    // The driver's timers: the core's own waits run on the same clock.
+    ztklink::TimerFactory& timers;
     ConfigFiles files;
     MainFormHandlers handlers;
     exchange::BlockSelection blocks;
@@ -58,7 +60,7 @@ public:
     exchange::Exchange exchange;
     exchange::Programming programming{form, session, requests, exchange};
     exchange::NodeQuery query{form, requests, exchange};
-    exchange::Inspection inspection{form, requests};
+    exchange::Inspection inspection{form, requests, timers};
     exchange::Dispatch dispatch{form, session, requests, {programming, query, inspection}, exchange};
     exchange::NodeType nodeType{form, session, *ZTK90, handlers};
     // The window frmDwPrg and the read-back behind it; "Verificar" after programming.
@@ -77,11 +79,25 @@ public:
     PortDevices portDevices;
     WindowHandlers windowHandlers;
 
+    // Who starts the core. Every host starts it through startUp, which fills the same lists,
+    // takes the same defaults (option groups, lists, node type, version) and sets the driver up
+    // the same way; they differ only in what belongs to the window.
+    enum class Host {
+        // The window: warns about the system's number conventions, keeps its last configuration
+        // in the settings file (read now, written at the closing), lists the serial devices on
+        // the "Seteos" page and makes the "Files" folder.
+        Window,
+        // brisa-cli, the fleet's children, tests: none of that. The configuration starts from the
+        // defaults, exactly as the window's does with a new settings file, and no file is read
+        // or written.
+        Headless,
+    };
     // Everything that happens before the user works, in this order, each step going on when
     // the one before failed: component check, regional settings warning, fixed lists, the
-    // settings file, the driver's set-up, the result fields, the "Files" folder, the title,
-    // the node type. `appFolder` is the executable's folder when empty.
-    void startUp(const QString& appFolder = QString());
+    // settings file (or the defaults), the driver's set-up, the result fields, the "Files"
+    // folder, the title, the node type. `appFolder` is the executable's folder (or the per-user
+    // one of an installed program) when empty.
+    void startUp(const QString& appFolder = QString(), Host host = Host::Window);
     // Follows serial adapters coming and going (udev) on the "Seteos" page and the status line.
     // The window does; brisa-cli, whose runs are short, does not.
     void followDevices();

@@ -86,6 +86,11 @@ void Dispatch::handleReply(quint8 command, quint8 block) {
 void Dispatch::readStep(int block) {
     compiler::NodeData d{};
     for (int i = 0; i < 16; ++i) d[i] = std::uint8_t(requests_.link().Dato(i).valueOr(0));
+    // The read-back asks for block 0 too, for the node's model and version.
+    if (exchange_.kind() == Exchange::Kind::ReadBack) {
+        if (block == 0 || (block >= 100 && block <= 115)) emit readBackReply(block, d);
+        return;
+    }
     if (block == 0) {
         const compiler::NodeInfo0 info =
             compiler::decodeNodeBlock0(d, [](int code) { return NodeTypeShortName(code); });
@@ -108,8 +113,6 @@ void Dispatch::readStep(int block) {
         form_.pointer.setBusy(false);
         exchange_.end();
         emit queryCompleted();
-    } else if (block >= 100 && block <= 115) {
-        emit readBackReply(block, d);
     }
     // Any other block is no reply we wait for.
 }
@@ -190,6 +193,6 @@ void Dispatch::PerroGuardian() {
     emit failed(kError);
 }
 
-void Dispatch::NewByte(quint8 byte) { steps_.inspection.capture(byte); }
+void Dispatch::NewByte(quint8 byte) { steps_.inspection.received(byte); }
 
 }  // namespace brisa::exchange

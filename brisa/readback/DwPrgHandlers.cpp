@@ -4,6 +4,7 @@
 
 #include "Descompilar.h"
 #include "NdFile.h"
+#include "NodeConfig.h"
 
 namespace brisa::readback {
 
@@ -19,7 +20,7 @@ DwPrgHandlers::DwPrgHandlers(DwPrgForm& dw, form::MainForm& main, Session& sessi
       blocks_(blocks),
       messages_(messages),
       startUpControls_(std::move(startUpControls)),
-      reader_(requests, exchange, main.pointer) {
+      reader_(requests, exchange, main.pointer, true) {
     connect(&main.nmRecupProg, &form::MenuItem::click, this, &DwPrgHandlers::nmRecupProg_Click);
     connect(&dw.lstPrg, &form::ListControl::click, this, &DwPrgHandlers::lstPrg_Click);
     connect(&dw.cmdExit, &form::CommandButton::click, this, &DwPrgHandlers::cmdExit_Click);
@@ -33,7 +34,7 @@ DwPrgHandlers::DwPrgHandlers(DwPrgForm& dw, form::MainForm& main, Session& sessi
     connect(&reader_, &ImageReader::imageRead, this, &DwPrgHandlers::takeImage);
     connect(&reader_, &ImageReader::failed, this, [this] {
         QString text = QStringLiteral("Error: la lectura no se completó (bloque %1).")
-                           .arg(FirstImageBlock + int(dw_.Pg1.value()));
+                           .arg(reader_.waitingFor());
         // The last whole image is still held: shown again and offered, and said to be older
         // than the node's memory may now be.
         if (hasImage_) {
@@ -61,7 +62,7 @@ void DwPrgHandlers::nmRecupProg_Click() {
     dw_.cmdDescompilar.setEnabled(hasImage_);
     clearWindow();
     dw_.Pg1.setValue(0);
-    dw_.lbEstado.setCaption(QStringLiteral("Leyendo bloque %1...").arg(FirstImageBlock));
+    dw_.lbEstado.setCaption(QStringLiteral("Consultando el nodo..."));
     dw_.window.setVisible(true);
     reader_.start();
 }
@@ -71,7 +72,11 @@ void DwPrgHandlers::takeImage(const NodeImage& image) {
     hasImage_ = true;
     AnalizaRx();
     dw_.Pg1.setValue(dw_.Pg1.max());
-    dw_.lbEstado.setCaption(QStringLiteral("Programa recuperado"));
+    QString done = QStringLiteral("Programa recuperado");
+    if (const auto& node = reader_.identity())
+        done += QStringLiteral(" (nodo %1, software %2)")
+                    .arg(NodeTypeShortName(node->modelCode), node->softwareVersion);
+    dw_.lbEstado.setCaption(done);
     dw_.cmdSave.setEnabled(true);
     dw_.cmdDescompilar.setEnabled(!exchange_.running());
     emit completed();
@@ -105,9 +110,39 @@ void DwPrgHandlers::lstPrg_Click() {
 
 void DwPrgHandlers::cmdExit_Click() { dw_.window.setVisible(false); }
 
+std::optional<DwPrgHandlers::ReportedNode> DwPrgHandlers::reportedNode() const {
+    const auto& node = reader_.identity();
+    if (!hasImage_ || !node) return std::nullopt;
+    const auto type = nodeTypeOfModel(node->modelCode);
+    const int position = main_.cbSoftVer.find(node->softwareVersion);
+    if (!type || position < 0) return std::nullopt;
+    return ReportedNode{*type, position};
+}
+
+QString DwPrgHandlers::reportedNodeProblem() const {
+    const auto& node = reader_.identity();
+    if (!hasImage_ || !node || reportedNode()) return {};
+    if (!nodeTypeOfModel(node->modelCode))
+        return QStringLiteral("el nodo informó un modelo que el programa no conoce (código %1)")
+            .arg(node->modelCode);
+    return QStringLiteral("el nodo informó una versión de software que el programa no conoce (%1)")
+        .arg(node->softwareVersion);
+}
+
 void DwPrgHandlers::cmdDescompilar_Click() {
     // The main window's program is what a running exchange sends.
     if (!hasImage_ || exchange_.running()) return;
+    // The program is taken back for the node that holds it: its type and version decide what
+    // the window offers (high memory, for one), and a file saved from it names them.
+    if (const auto node = reportedNode()) {
+        (node->nodeType == 4 ? main_.opNodoEth : main_.opNodo232x485).setValue(true);
+        main_.cbSoftVer.setListIndex(node->versionPosition);
+    } else if (const QString problem = reportedNodeProblem(); !problem.isEmpty()) {
+        messages_.warning(QStringLiteral("Descompilar"),
+                          QStringLiteral("No se eligió el tipo de nodo: %1. Se mantiene el "
+                                         "elegido en la ventana.")
+                              .arg(problem));
+    }
     descompilar(conf_, main_, session_, blocks_, startUpControls_);
 }
 

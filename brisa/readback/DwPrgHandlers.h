@@ -35,6 +35,17 @@ class DwPrgHandlers : public QObject {
     bool hasImage() const { return hasImage_; }
     ImageReader& reader() { return reader_; }
 
+    // The node type (1 or 4) and software version position the node reported with the image
+    // now held, as the window's options name them; none before a whole reading.
+    struct ReportedNode {
+        qint16 nodeType;
+        int versionPosition;
+    };
+    std::optional<ReportedNode> reportedNode() const;
+    // Why the node the image came from cannot be chosen in the window (a model or a version it
+    // does not know), in Spanish; empty when it can.
+    QString reportedNodeProblem() const;
+
     // The menu command: opens the window and reads blocks 100 to 115. The window shows nothing
     // decoded until the last block has come; the previous image stays until then, and a
     // reading that breaks off shows it again, saved and taken back as before.

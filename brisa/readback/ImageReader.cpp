@@ -5,15 +5,20 @@
 namespace brisa::readback {
 
 ImageReader::ImageReader(exchange::NodeRequests& requests, exchange::Exchange& exchange,
-                         form::MousePointer& pointer, QObject* parent)
-    : QObject(parent), requests_(requests), exchange_(exchange), pointer_(pointer) {
+                         form::MousePointer& pointer, bool identifies, QObject* parent)
+    : QObject(parent),
+      requests_(requests),
+      exchange_(exchange),
+      pointer_(pointer),
+      identifies_(identifies) {
     connect(&exchange, &exchange::Exchange::runningChanged, this, &ImageReader::exchangeRunning);
 }
 
 bool ImageReader::start() {
     if (exchange_.running()) return false;
     image_.fill(0);
-    next_ = FirstImageBlock;
+    readingIdentity_.reset();
+    next_ = identifies_ ? 0 : FirstImageBlock;
     reading_ = true;
     exchange_.begin(exchange::Exchange::Kind::ReadBack);
     pointer_.setBusy(true);
@@ -26,6 +31,12 @@ bool ImageReader::start() {
 void ImageReader::blockRead(int block, const compiler::NodeData& data) {
     if (!reading_ || block != next_ || exchange_.kind() != exchange::Exchange::Kind::ReadBack)
         return;
+    if (block == 0) {
+        const compiler::NodeInfo0 info = compiler::decodeNodeBlock0(data, {});
+        readingIdentity_ = NodeIdentity{info.modelCode, info.softwareVersion};
+        requests_.read(next_ = FirstImageBlock);
+        return;
+    }
     std::copy(data.begin(), data.end(), image_.begin() + (block - FirstImageBlock) * 16);
     emit blockStored(block);
     if (block < LastImageBlock) {
@@ -33,6 +44,7 @@ void ImageReader::blockRead(int block, const compiler::NodeData& data) {
         return;
     }
     reading_ = false;
+    identity_ = readingIdentity_;
     exchange_.end();
     pointer_.setBusy(false);
     emit imageRead(image_);

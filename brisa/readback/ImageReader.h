@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <optional>
 
 #include "Exchange.h"
 #include "NodeImage.h"
@@ -10,19 +12,32 @@
 
 namespace brisa::readback {
 
-// Reads the node's memory image: blocks 100 to 115, one request per reply. The image is handed
-// on only when all sixteen blocks came; a chain that breaks off hands nothing on, so a half
-// image never replaces a whole one.
+// What a node says it is in its information block 0: its model code and software version.
+struct NodeIdentity {
+    int modelCode = 0;
+    QString softwareVersion;  // "1.15"
+    bool operator==(const NodeIdentity&) const = default;
+};
+
+// Reads the node's memory image: blocks 100 to 115, one request per reply; with `identifies`,
+// node block 0 first, so that the image comes with the node type and software version of the
+// node that holds it. The image is handed on only when every block came; a chain that breaks
+// off hands nothing on, so a half image never replaces a whole one.
 class ImageReader : public QObject {
     Q_OBJECT
   public:
     ImageReader(exchange::NodeRequests& requests, exchange::Exchange& exchange,
-                form::MousePointer& pointer, QObject* parent = nullptr);
+                form::MousePointer& pointer, bool identifies = false, QObject* parent = nullptr);
+    // The node that answered the last whole reading (with `identifies`).
+    const std::optional<NodeIdentity>& identity() const { return identity_; }
 
     // Busy pointer, then block 100. False (nothing sent) while another exchange runs.
     bool start();
     bool reading() const { return reading_; }
-    // A reply to one of the reads (the dispatch has checked that it answers the last request).
+    // The block the reading asks for now (or asked for when it broke off).
+    int waitingFor() const { return next_; }
+    // A reply to one of the reads (the dispatch has checked that it answers the last request):
+    // node block 0 or an image block.
     void blockRead(int block, const compiler::NodeData& data);
 
   signals:
@@ -38,6 +53,9 @@ class ImageReader : public QObject {
     exchange::Exchange& exchange_;
     form::MousePointer& pointer_;
     NodeImage image_{};
+    bool identifies_;
+    std::optional<NodeIdentity> readingIdentity_;
+    std::optional<NodeIdentity> identity_;
     bool reading_ = false;
     int next_ = FirstImageBlock;
 };

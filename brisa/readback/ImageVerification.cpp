@@ -1,5 +1,7 @@
 #include "ImageVerification.h"
 
+#include <algorithm>
+
 namespace brisa::readback {
 
 namespace {
@@ -41,6 +43,19 @@ QList<ByteDifference> compareNodeImage(const QList<compiler::ImageBlock>& sent,
         if (actual != it.value()) differences.append({it.key(), it.value(), actual});
     }
     return differences;
+}
+
+QStringList notComparedBlocks(const QList<compiler::ImageBlock>& image) {
+    QList<int> blocks;
+    for (const compiler::ImageBlock& b : image)
+        if (expectedNodeMemory({b}).isEmpty()) blocks << b.block;
+    if (blocks.isEmpty()) return {};
+    std::sort(blocks.begin(), blocks.end());
+    return {QStringLiteral("bloques %1 a %2 (%3 bloques: datos de correo y otros que no quedan en "
+                           "la memoria que el nodo deja leer)")
+                .arg(blocks.first(), 3, 10, QLatin1Char('0'))
+                .arg(blocks.last(), 3, 10, QLatin1Char('0'))
+                .arg(blocks.size())};
 }
 
 QString verificationText(const QList<ByteDifference>& differences, int maxLines) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "NodeImage.h"
@@ -29,6 +30,10 @@ QMap<int, std::uint8_t> expectedNodeMemory(const QList<compiler::ImageBlock>& se
 // Every fixed byte that the image read back holds otherwise, in offset order.
 QList<ByteDifference> compareNodeImage(const QList<compiler::ImageBlock>& sent,
                                        const NodeImage& read);
+
+// The blocks of an image that do not land in node memory (the e-mail data of an Ethernet
+// node), which no reading of the node can compare: one line naming them, or none.
+QStringList notComparedBlocks(const QList<compiler::ImageBlock>& image);
 
 // "Verificado", or one line per difference ("216: esperado 05, leído FA") after a heading;
 // at most `maxLines` differences, then how many more there are (-1: all).

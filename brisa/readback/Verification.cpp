@@ -64,9 +64,10 @@ void Verification::windowChanged() {
 }
 
 bool Verification::available() const {
-    // The menu item is enabled by the node type alone while no exchange runs.
-    return form_.nmRecupProg.enabled();
+    return form_.opNodo232x485.value() || form_.opNodoEth.value();
 }
+
+QStringList Verification::notCompared() const { return notComparedBlocks(sent_); }
 
 void Verification::programmed() {
     sent_ = programming_.sentBlocks();
@@ -95,6 +96,8 @@ void Verification::compare(const NodeImage& image) {
     std::sort(differences.begin(), differences.end(),
               [](const ByteDifference& a, const ByteDifference& b) { return a.offset < b.offset; });
     result_ = verificationText(differences, ShownDifferences);
+    for (const QString& line : notCompared())
+        result_ += QStringLiteral("\n(sin comparar: %1)").arg(line);
     form_.lbProgramado.setCaption(result_);
     emit verified(differences);
     windowChanged();  // edited while the node was read

@@ -15,10 +15,11 @@ namespace brisa::readback {
 // "Verificar": after a programming run, reads the node's memory image back and compares it
 // with the image of the configuration as the window held it when the run started, and with
 // the blocks that run sent: a node that holds what was sent but not what was meant is not
-// verified. Offered only for the node types whose memory can be read
-// back (the same rule as the menu "Recuperar configuración desde el nodo"). Once the window no
-// longer holds what was programmed (node type, version, blocks, any field of the image), the
-// offer and its last result are withdrawn: they would speak of another configuration.
+// verified. Offered for every node type (each one's memory can be read: blocks 100 to 115);
+// what programming sends elsewhere (an Ethernet node's e-mail data) is named as not compared.
+// Once the window no longer holds what was programmed (node type, version, blocks, any field
+// of the image), the offer and its last result are withdrawn: they would speak of another
+// configuration.
 class Verification : public QObject {
     Q_OBJECT
   public:
@@ -29,8 +30,10 @@ class Verification : public QObject {
     // Reads the image back; the result goes to lbProgramado. Does nothing without a completed
     // run, for a node type without read-back, or while an exchange runs.
     void cmdVerificar_Click();
-    // Whether the node type now chosen can be read back.
+    // Whether the node type now chosen can be read back: any, once one is chosen.
     bool available() const;
+    // What the last comparison could not compare, one line each (notComparedBlocks).
+    QStringList notCompared() const;
     ImageReader& reader() { return reader_; }
 
   signals:

@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 
 #include "AppFixture.h"
+#include "ProgramFiles.h"
 
 using brisa::App;
 
@@ -45,8 +46,9 @@ TEST_F(StartUpTest, FirstStartUsesTheDefaultsWritesOnlyTheSoftwareVersionAndMake
 }
 
 TEST_F(StartUpTest, SavedPortIsSelectedShownAndGivenToTheDriverWithoutRewritingTheFile) {
-    const QByteArray saved("[Sets]\r\nBaudios=9600\r\nPort=3\r\nSoftVer=10\r\n"
-                           "[Net]\r\n0IP=192\r\n[Otra]\r\nclave=valor\r\n");
+    const QByteArray saved = testsupport::wholeProgramFile(
+        "[Sets]\r\nBaudios=9600\r\nPort=3\r\nSoftVer=10\r\n[Net]\r\n0IP=192\r\n[Otra]\r\nclave="
+        "valor\r\n");
     writeSettings(saved);
     startUp();
 
@@ -183,7 +185,8 @@ TEST_F(PortDevicesTest, SavedDevicesFeedTheDriverAndMissingOnesAreTheSerialPorts
 }
 
 TEST_F(PortDevicesTest, TypedDeviceIsSavedForTheChosenPortKeepingTheOtherKeys) {
-    writeSettings("[Sets]\r\nPort=2\r\n[Puertos]\r\nCOM5=/dev/ttyACM0\r\n; nota\r\n");
+    writeSettings(testsupport::wholeProgramFile(
+        "[Sets]\r\nPort=2\r\n[Puertos]\r\nCOM5=/dev/ttyACM0\r\n; nota\r\n"));
     startUp();
     app->form.txtDevice.setText(QStringLiteral("  /dev/pts/9 "));
     app->form.txtDevice.confirm();
@@ -229,7 +232,7 @@ TEST_F(PortDevicesTest, FoundDevicesAreOfferedAndChoosingOneAssignsIt) {
 }
 
 TEST_F(PortDevicesTest, AServerAddressIsShownByItsServerAndABadOneIsRefused) {
-    writeSettings("[Sets]\r\nPort=2\r\n");
+    writeSettings(testsupport::wholeProgramFile("[Sets]\r\nPort=2\r\n"));
     startUp();
     app->form.txtDevice.setText(QStringLiteral("rfc2217+tls://gabinete3:4001?ca=/etc/ca.pem"));
     app->form.txtDevice.confirm();
@@ -293,7 +296,8 @@ TEST_F(StartUpTest, SavedPortThatCannotBeUsedIsReportedOnceAndNotSavedAgain) {
     };
     for (const Case& c : {Case{"12", "COM12: no se puede usar para programar"},
                           Case{"20", "fuera de su lista"}, Case{"0", "fuera de su lista"}}) {
-        writeSettings(QByteArray("[Sets]\r\nPort=") + c.port + "\r\n");
+        writeSettings(
+            testsupport::wholeProgramFile(QByteArray("[Sets]\r\nPort=") + c.port + "\r\n"));
         restart();
         ASSERT_EQ(messages.messages.size(), 1) << c.port;
         EXPECT_TRUE(messages.messages[0].text.contains(QLatin1String(c.message)))
@@ -310,3 +314,29 @@ TEST_F(StartUpTest, SavedPortThatCannotBeUsedIsReportedOnceAndNotSavedAgain) {
 }
 
 }  // namespace
+
+// Every host starts the core through the same start-up: the window (here with no settings
+// file yet) and a headless core (brisa-cli, the fleet's children) hold the same configuration
+// afterwards, the option groups of the e-mail triggers included, and "Salvar" right away
+// writes the same file. The headless one reads and writes no settings file and makes no folder.
+TEST_F(StartUpTest, EveryHostStartsWithTheSameConfiguration) {
+    startUp();
+    QTemporaryDir other;
+    App headless(messages);
+    headless.startUp(other.path(), App::Host::Headless);
+    for (App* a : {app.get(), &headless}) a->files.CollectSettings();
+    EXPECT_EQ(headless.session.config, app->session.config);
+    brisa::IniFile window, cli;
+    app->files.writeRecord(window);
+    headless.files.writeRecord(cli);
+    EXPECT_EQ(cli.toBytes(), window.toBytes());
+    for (const char* key : {"0MBit", "3Igual", "5MBit", "5Igual"})
+        EXPECT_EQ(cli.value("Net", key), QStringLiteral("True")) << key;
+    EXPECT_EQ(cli.value("Sets", "TipoNodo"), QStringLiteral("1"));
+    EXPECT_EQ(cli.value("Sets", "VerNodo"), QStringLiteral("1.50"));
+    EXPECT_TRUE(headless.form.opNodo232x485.value());
+    EXPECT_EQ(headless.ZTK90->PuertoPLC(), 1);
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    headless.shutDown();
+    EXPECT_FALSE(QFile::exists(other.filePath(QStringLiteral("Brisa.ini"))));
+}

@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "App.h"
+#include "AppOnSim.h"
+#include "IniFile.h"
 #include "PrivateProgram.h"
 #include "Pty.h"
 #include "QtPrinters.h"
@@ -23,6 +26,19 @@
 namespace {
 
 const QString kData = QStringLiteral(TEST_DATA_DIR);
+
+// The window's core in the test's own process: its messages go to stderr, where a failure
+// shows them.
+class StderrMessages : public brisa::MessagePresenter {
+  public:
+    void information(const QString& title, const QString& text) override { show(title, text); }
+    void warning(const QString& title, const QString& text) override { show(title, text); }
+
+  private:
+    static void show(const QString& title, const QString& text) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+    }
+};
 
 struct CliRun {
     int exitCode = -1;
@@ -141,13 +157,7 @@ TEST(BrisaCli, ValuesOutsideTheirFieldsAreNamedAndRefusedForTheImage) {
 // High blocks in the file: a node chosen on the command line that has no high memory would
 // leave them out of the program without anyone seeing it; the command refuses instead.
 TEST(BrisaCli, ANodeWithoutHighMemoryIsRefusedForAProgramWithHighBlocks) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("alta.nod");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Sets]\r\nTipoNodo=1\r\nVerNodo=2.00\r\n[Net]\r\n[Prog]\r\nBlockFree=\r\n"
-               "BlockUsed=005,200,\r\nId232=1\r\nId485=1\r\nBaud232=3\r\nBaud485=5\r\n");
-    file.close();
+    const QString path = data("serial-alta.nod");  // blocks 200 and 255, for software 1.50
     const CliRun fits = brisaCli({"image", path});
     EXPECT_EQ(fits.exitCode, 0) << fits.err.toStdString();
     for (const QStringList& choice : {QStringList{"--sw", "1.00"}, QStringList{"--node", "eth", "--sw", "1.15"}}) {
@@ -453,6 +463,24 @@ TEST_F(ProgramCli, InspectionCapturesTheScanListOfTheNode) {
     EXPECT_EQ(blocks.toVariantList(), QVariantList({"005", "010", "011", "012", "020", "021"}));
     const CliRun compiled = brisaCli({"compile", nod});
     EXPECT_TRUE(compiled.out.startsWith("005 010 011 012 020 021\n")) << compiled.out.toStdString();
+    // The captured blocks over the defaults of a fresh start: the file the window's "A
+    // programa" then "Salvar" writes (the e-mail triggers "Bit" and "Igual" among them).
+    {
+        StderrMessages messages;
+        brisa::App window(messages);
+        window.startUp(dir.path(), brisa::App::Host::Headless);
+        for (const QVariant& b : blocks.toVariantList())
+            window.form.lstInspec.addItem(b.toString());
+        window.form.cmdAPrg.press();
+        window.files.CollectSettings();
+        brisa::IniFile expected;
+        window.files.writeRecord(expected);
+        QFile saved(nod);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), expected.toBytes());
+        EXPECT_EQ(expected.value("Net", "0MBit"), QStringLiteral("True"));
+        EXPECT_EQ(expected.value("Net", "5Igual"), QStringLiteral("True"));
+    }
 
     // An inspected node answers nothing but the switch; the failure says so.
     const CliRun inspected = brisaCli({"query", "--port", sim.link()});
@@ -463,6 +491,53 @@ TEST_F(ProgramCli, InspectionCapturesTheScanListOfTheNode) {
     EXPECT_EQ(normal.exitCode, 0) << normal.err.toStdString();
     EXPECT_EQ(normal.out, QStringLiteral("Nodo en modo normal\n"));
     EXPECT_EQ(brisaCli({"query", "--port", sim.link()}).exitCode, 0);
+}
+
+// A node in normal mode answers the read that switching inspection on sends: its reply, bytes
+// back to back, is no list of blocks. The capture says so and gives nothing: no file, no list.
+TEST_F(ProgramCli, InspectingANodeInNormalModeIsRefusedWithNothingWritten) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(startSim());
+    ASSERT_EQ(brisaCli({"program", data("serial.nod"), "--port", sim.link()}).exitCode, 0);
+    const QString nod = dir.filePath("capturado.nod");
+    const CliRun r = brisaCli({"inspect", "--port", sim.link(), "--seconds", "1", "--nod", nod});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(
+        r.err.contains("Inspección: el nodo no parece estar en modo inspección (llegaron 20 "
+                       "bytes que no son pedidos de bloques de un nodo en inspección)."))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(nod));
+}
+
+// A node that stalls past the watchdog and resumes once the next run has sent its first frame
+// (the simulator holds the reply until then): its late reply lands in that run. The run that
+// waited for it fails naming the block; the next one drops the late reply as what it is and
+// programs the node, and so does the one after it, back to back.
+TEST_F(ProgramCli, ALateReplyOfAStalledNodeIsNotTheNextRunsAnswer) {
+    ASSERT_TRUE(startSim({"--stall-once", "5"}));  // the fifth request: block 004
+    const QStringList run{"program", data("serial.nod"), "--sw", "2.00", "--port", sim.link()};
+    const CliRun stalled = brisaCli(run);
+    EXPECT_EQ(stalled.exitCode, 1);
+    EXPECT_TRUE(stalled.err.contains("Error BL 004: el nodo no respondió a tiempo"))
+        << stalled.err.toStdString();
+
+    const QString trace = sim.pathInFolder("traza.txt");
+    const CliRun next = brisaCli(run + QStringList{"--trace", trace});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    EXPECT_EQ(next.out, QStringLiteral("Programado!\n"));
+    QFile lines(trace);
+    ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(lines.readAll());
+    EXPECT_TRUE(
+        text.contains(QRegularExpression("nodo → PC  01 0A 04 [0-9A-F ]+ ajena +respuesta a "
+                                         "escritura bloque 4, descartada: no es la "
+                                         "de escritura bloque 5")))
+        << text.toStdString();
+
+    const CliRun after = brisaCli(run);
+    EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
+    EXPECT_EQ(writesLogged(), 5 + 14 + 14);
 }
 
 // --- reading the node back, and programming with verification ---
@@ -512,7 +587,7 @@ TEST_F(ReadBackCli, ReadsWhatWasProgrammedAsTextJsonAndFiles) {
 // A node holding high blocks: the program file taken back keeps them, as the version it names
 // has high memory.
 TEST_F(ReadBackCli, HighBlocksOfTheNodeAreKeptInTheProgramFile) {
-    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(startSim({"--model", "1", "--sw", "1.50"}));
     QFile in(data("serial.nod"));
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     QByteArray text = in.readAll();
@@ -530,6 +605,71 @@ TEST_F(ReadBackCli, HighBlocksOfTheNodeAreKeptInTheProgramFile) {
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_TRUE(again.out.startsWith("005 010 011 005 012 020 005 021 200 005 255\n"))
         << again.out.toStdString();
+    // It names the node the node said it is.
+    const auto saved = brisa::IniFile::load(nod);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->value("Sets", "TipoNodo"), QStringLiteral("1"));
+    EXPECT_EQ(saved->value("Sets", "VerNodo"), QStringLiteral("1.50"));
+}
+
+// "readback --nod" writes the file the window's "Salvar" writes after "Descompilar" of the
+// same read-back, started as every host starts: the node type and version the node reported
+// (the simulator says EtModbus, software 1.15), over the defaults of a fresh start.
+TEST_F(ReadBackCli, TheProgramFileIsTheOneTheWindowSavesAfterDescompilar) {
+    ASSERT_TRUE(startSim());
+    ASSERT_EQ(brisaCli({"program", data("ethernet.nod"), "--port", sim.link()}).exitCode, 0);
+    const QString nod = dir.filePath("cli.nod");
+    const CliRun back = brisaCli({"readback", "--port", sim.link(), "--nod", nod});
+    ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
+
+    QTemporaryDir folder;  // a new settings folder: the window starts from the defaults
+    StderrMessages messages;
+    brisa::App window(messages);
+    window.startUp(folder.path());
+    simtest::pointAppAt(window, sim);
+    ASSERT_TRUE(window.form.opNodo232x485.value());
+    window.form.nmRecupProg.choose();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !window.exchange.running(); },
+                                       testsupport::scaledMs(10000)));
+    ASSERT_TRUE(window.readBack.hasImage());
+    window.dwPrg.cmdDescompilar.press();
+    const QString saved = dir.filePath("ventana.nod");
+    ASSERT_TRUE(window.files.saveProgramFile(saved));
+
+    QFile a(nod), b(saved);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray bytes = a.readAll();
+    EXPECT_EQ(bytes, b.readAll());
+    const brisa::IniFile file = brisa::IniFile::fromBytes(bytes);
+    EXPECT_EQ(file.value("Sets", "TipoNodo"), QStringLiteral("4"));
+    EXPECT_EQ(file.value("Sets", "VerNodo"), QStringLiteral("1.15"));
+    EXPECT_EQ(file.value("Net", "TcpPort"), QStringLiteral("50000"));
+    EXPECT_EQ(file.value("Net", "3MBit"), QStringLiteral("True"));
+    // Programmed back, that file sends the Ethernet image.
+    const CliRun image = brisaCli({"image", nod});
+    EXPECT_EQ(image.out.split('\n', Qt::SkipEmptyParts).size(), 138) << image.err.toStdString();
+}
+
+// The Ethernet node's memory is read as every node's: "--verify" compares what it holds and
+// names what it cannot hold; a cell that flips a bit is found.
+TEST_F(ReadBackCli, TheEthernetNodeIsVerifiedToo) {
+    for (const bool faulty : {false, true}) {
+        SCOPED_TRACE(faulty ? "a faulty cell" : "a good node");
+        sim.stop();
+        ASSERT_TRUE(startSim(faulty ? QStringList{"--flip", "233"} : QStringList{}));
+        const CliRun r =
+            brisaCli({"program", data("ethernet.nod"), "--port", sim.link(), "--verify"});
+        EXPECT_TRUE(r.err.contains("No comparado: bloques 030 a 161 (132 bloques"))
+            << r.err.toStdString();
+        if (!faulty) {
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_EQ(r.out, QStringLiteral("Programado!\nVerificado\n"));
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains("No verificado: 1 byte difiere\n233: esperado 00, leído FF"))
+            << r.err.toStdString();
+    }
 }
 
 TEST_F(ReadBackCli, AFileThatCannotBeWrittenIsAFailure) {
@@ -541,7 +681,7 @@ TEST_F(ReadBackCli, AFileThatCannotBeWrittenIsAFailure) {
 }
 
 TEST_F(ReadBackCli, ALinkFailureEndsWithExitOneAndTheWindowsText) {
-    ASSERT_TRUE(startSim({"--drop", "5"}));
+    ASSERT_TRUE(startSim({"--drop", "6"}));  // block 0, then 100 to 103 answered
     const CliRun r = brisaCli({"readback", "--port", sim.link(), "--save", dir.filePath("n.nd")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("Error BL 104: el nodo no respondió a tiempo")) << r.err.toStdString();
@@ -723,61 +863,96 @@ TEST_P(BadUsage, IsRefusedWithAClearMessageAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadUsage,
     ::testing::Values(
-        UsageCase{"NoArguments", {}, 2, "Falta la orden: compile, image, program, audit, readback, query, fleet, mode, inspect, ports, diagnostico."},
+        UsageCase{"NoArguments",
+                  {},
+                  2,
+                  "Falta la orden: compile, image, program, audit, readback, query, fleet, mode, "
+                  "inspect, ports, diagnostico."},
         UsageCase{"UnknownSubcommand", {"burn", "FILE"}, 2, "Orden desconocida: \"burn\"."},
         UsageCase{"UnknownOption", {"image", "FILE", "--fast"}, 2, "Opción desconocida: --fast."},
-        UsageCase{"UnknownShortOptions", {"image", "FILE", "-qz"}, 2, "Opciones desconocidas: -q, -z."},
-        UsageCase{"OptionOfAnotherSubcommand", {"compile", "FILE", "--node", "eth"}, 2,
+        UsageCase{
+            "UnknownShortOptions", {"image", "FILE", "-qz"}, 2, "Opciones desconocidas: -q, -z."},
+        UsageCase{"OptionOfAnotherSubcommand",
+                  {"compile", "FILE", "--node", "eth"},
+                  2,
                   "La orden compile no admite --node."},
-        UsageCase{"OptionWithoutItsValue", {"program", "FILE", "--port"}, 2, "Falta el valor de --port."},
+        UsageCase{
+            "OptionWithoutItsValue", {"program", "FILE", "--port"}, 2, "Falta el valor de --port."},
         UsageCase{"ValueForASwitch", {"compile", "FILE", "--json=sí"}, 2, "--json no lleva valor."},
         UsageCase{"NoFile", {"image"}, 2, "Falta el archivo"},
         UsageCase{"TwoFiles", {"image", "FILE", "FILE"}, 2, "Sobran argumentos"},
         UsageCase{"MissingFile", {"compile", "MISSING"}, 1, "No existe el archivo"},
         UsageCase{"FolderForFile", {"image", "FOLDER"}, 1, "No se puede leer el archivo"},
         UsageCase{"BadNode", {"image", "FILE", "--node", "485"}, 2, "Tipo de nodo no válido"},
-        UsageCase{"BadSoftwareVersion", {"image", "FILE", "--sw", "3.00"}, 2, "Versión de software"},
-        UsageCase{"HighMemoryOnEthernet", {"image", "FILE", "--node", "eth", "--memh"}, 2,
+        UsageCase{
+            "BadSoftwareVersion", {"image", "FILE", "--sw", "3.00"}, 2, "Versión de software"},
+        UsageCase{"HighMemoryOnEthernet",
+                  {"image", "FILE", "--node", "eth", "--memh"},
+                  2,
                   "memoria alta"},
         UsageCase{"BadTcpPort", {"image", "FILE", "--tcp-port", "70000"}, 2, "Puerto TCP"},
         UsageCase{"NegativeTcpPort", {"image", "FILE", "--tcp-port", "-1"}, 2, "Puerto TCP"},
         UsageCase{"NoPort", {"program", "FILE"}, 2, "Falta --port"},
         UsageCase{"ArgumentToPorts", {"ports", "FILE"}, 2, "Sobran argumentos"},
-        UsageCase{"LinkOptionToDiagnosis", {"diagnostico", "--baud", "9600"}, 2,
+        UsageCase{"LinkOptionToDiagnosis",
+                  {"diagnostico", "--baud", "9600"},
+                  2,
                   "La orden diagnostico no admite --baud."},
         UsageCase{"BadPortToDiagnosis", {"diagnostico", "--port", "COM99"}, 2, "Puerto no válido"},
         UsageCase{"BadPort", {"program", "FILE", "--port", "COM99"}, 2, "Puerto no válido"},
-        UsageCase{"PortTheDriverDoesNotTake", {"program", "FILE", "--port", "12"}, 2,
+        UsageCase{"PortTheDriverDoesNotTake",
+                  {"program", "FILE", "--port", "12"},
+                  2,
                   "El puerto COM12 no se puede usar: el enlace solo acepta COM1 a COM8."},
-        UsageCase{"BadBaud", {"program", "FILE", "--port", "/dev/null", "--baud", "300"}, 2,
+        UsageCase{"BadBaud",
+                  {"program", "FILE", "--port", "/dev/null", "--baud", "300"},
+                  2,
                   "Velocidad no válida"},
-        UsageCase{"BadPlcPort", {"program", "FILE", "--port", "/dev/null", "--plc-port", "C"}, 2,
+        UsageCase{"BadPlcPort",
+                  {"program", "FILE", "--port", "/dev/null", "--plc-port", "C"},
+                  2,
                   "Puerto del PLC"},
-        UsageCase{"PortThatDoesNotExist", {"program", "FILE", "--node", "232", "--port", "FOLDER/ttyNADA"}, 1,
+        UsageCase{"PortThatDoesNotExist",
+                  {"program", "FILE", "--node", "232", "--port", "FOLDER/ttyNADA"},
+                  1,
                   "No se puede abrir FOLDER/ttyNADA: no existe."},
-        UsageCase{"VerifyANodeWithoutReadBack",
-                  {"program", "FILE", "--node", "eth", "--port", "/dev/null", "--verify"}, 2,
-                  "--verify"},
         UsageCase{"ReadBackWithoutPort", {"readback"}, 2, "Falta --port"},
         UsageCase{"FleetWithoutPlan", {"fleet"}, 2, "Falta el plan (.csv)."},
-        UsageCase{"FleetWithNoJobs", {"fleet", "FILE", "--jobs", "0"}, 2, "--jobs no válido: \"0\" (de 1 a 64)."},
-        UsageCase{"FleetReportOfAnotherKind", {"fleet", "FILE", "--report", "x.txt"}, 2,
+        UsageCase{"FleetWithNoJobs",
+                  {"fleet", "FILE", "--jobs", "0"},
+                  2,
+                  "--jobs no válido: \"0\" (de 1 a 64)."},
+        UsageCase{"FleetReportOfAnotherKind",
+                  {"fleet", "FILE", "--report", "x.txt"},
+                  2,
                   "El informe debe terminar en .json o .csv: \"x.txt\"."},
-        UsageCase{"FleetReportInAFolderThatIsNot", {"fleet", "FILE", "--report", "FOLDER/no/r.csv"}, 2,
+        UsageCase{"FleetReportInAFolderThatIsNot",
+                  {"fleet", "FILE", "--report", "FOLDER/no/r.csv"},
+                  2,
                   "No se puede escribir el informe en \"FOLDER/no\""},
-        UsageCase{"FleetWithAPort", {"fleet", "FILE", "--port", "/dev/null"}, 2, "La orden fleet no admite --port."},
+        UsageCase{"FleetWithAPort",
+                  {"fleet", "FILE", "--port", "/dev/null"},
+                  2,
+                  "La orden fleet no admite --port."},
         UsageCase{"QueryWithoutPort", {"query"}, 2, "Falta --port"},
         UsageCase{"ModeWithoutMode", {"mode", "--port", "/dev/null"}, 2, "Falta el modo"},
         UsageCase{"UnknownMode", {"mode", "sleep", "--port", "/dev/null"}, 2, "Modo no válido"},
-        UsageCase{"InspectWithoutSeconds", {"inspect", "--port", "/dev/null"}, 2, "Falta --seconds"},
-        UsageCase{"InspectForNoTime", {"inspect", "--port", "/dev/null", "--seconds", "0"}, 2,
+        UsageCase{
+            "InspectWithoutSeconds", {"inspect", "--port", "/dev/null"}, 2, "Falta --seconds"},
+        UsageCase{"InspectForNoTime",
+                  {"inspect", "--port", "/dev/null", "--seconds", "0"},
+                  2,
                   "Segundos no válidos"},
-        UsageCase{"ReadBackTakesNoFile", {"readback", "FILE", "--port", "/dev/null"}, 2,
+        UsageCase{"ReadBackTakesNoFile",
+                  {"readback", "FILE", "--port", "/dev/null"},
+                  2,
                   "Sobran argumentos"},
-        UsageCase{"ReadBackSaveWithoutName", {"readback", "--port", "/dev/null", "--save="}, 2,
-                  "--save"},
-        UsageCase{"ReadBackFromAPortThatDoesNotExist", {"readback", "--port", "FOLDER/ttyNADA"},
-                  1, "No se puede abrir FOLDER/ttyNADA: no existe."}),
+        UsageCase{
+            "ReadBackSaveWithoutName", {"readback", "--port", "/dev/null", "--save="}, 2, "--save"},
+        UsageCase{"ReadBackFromAPortThatDoesNotExist",
+                  {"readback", "--port", "FOLDER/ttyNADA"},
+                  1,
+                  "No se puede abrir FOLDER/ttyNADA: no existe."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Asked for, the usage goes to stdout, also after a subcommand.

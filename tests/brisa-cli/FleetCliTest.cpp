@@ -136,9 +136,9 @@ TEST_F(FleetCli, RunsEveryRowAndReportsThemInPlanOrder) {
     ASSERT_EQ(first.size(), 16) << first.join(", ").toStdString();
     for (int i = 0; i < 14; ++i) EXPECT_TRUE(first[i].startsWith("0A ")) << first[i].toStdString();
     EXPECT_EQ(first.mid(14), (QStringList{"0B 00", "0B 01"}));
-    // The second: program, read back (verify), read back (audit).
+    // The second: program, read back (verify), read back with the node's block 0 first (audit).
     const QStringList second = commandsLogged(two);
-    ASSERT_EQ(second.size(), 14 + 16 + 16);
+    ASSERT_EQ(second.size(), 14 + 16 + 17);
     for (int i = 14; i < second.size(); ++i) EXPECT_TRUE(second[i].startsWith("0B ")) << second[i].toStdString();
 }
 
@@ -163,6 +163,33 @@ TEST_F(FleetCli, APlanWithABadRowTouchesNoNode) {
     EXPECT_EQ(checked.exitCode, 0) << checked.err.toStdString();
     EXPECT_EQ(checked.out, QStringLiteral("Plan correcto: 1 nodos en 1 puertos.\n"));
     EXPECT_TRUE(commandsLogged(s).isEmpty());
+}
+
+// A node that stalls past the watchdog and resumes when the next try has sent its first frame:
+// the first try fails naming the block, and the retry drops the late reply that lands in it and
+// ends well, instead of failing on it try after try.
+TEST_F(FleetCli, ARetryAfterAStalledNodeEndsWell) {
+    simtest::SimProcess& stalled = sim({"--stall-once", "3"});  // the third request: block 002
+    copyOf("serial.nod", dir.filePath("serie.nod"));
+    const QString plan = writePlan(
+        "name,port,file,node,sw,action\n"
+        "lento," +
+        stalled.link().toUtf8() + ",serie.nod,232,2.00,program\n");
+    const QString reportPath = dir.filePath("informe.json");
+    const CliResult r = brisaCli({"fleet", plan, "--report", reportPath, "--retries", "4"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QJsonArray rows = report(reportPath);
+    ASSERT_EQ(rows.size(), 1);
+    const QJsonObject row = rows[0].toObject();
+    EXPECT_EQ(row["result"].toString(), QStringLiteral("ok"))
+        << row["message"].toString().toStdString();
+    EXPECT_EQ(row["tries"].toInt(), 2);
+    EXPECT_EQ(row["blocks"].toInt(), 14);
+    // The first try's three writes, then the whole second one.
+    const QStringList writes = commandsLogged(stalled);
+    ASSERT_EQ(writes.size(), 3 + 14) << writes.join(", ").toStdString();
+    EXPECT_EQ(writes.mid(0, 3), (QStringList{"0A 05", "0A 01", "0A 02"}));
+    EXPECT_EQ(writes[3], QStringLiteral("0A 05"));
 }
 
 // A node that misses one reply: its row fails and the others end well; tried again, it ends
@@ -227,7 +254,7 @@ TEST_F(FleetCli, AnAuditNamesTheFieldsANodeHoldsOtherwise) {
     EXPECT_TRUE(lines[2].startsWith("red,")) << lines[2].toStdString();
     EXPECT_TRUE(lines[2].contains(",audit,ok,")) << lines[2].toStdString();
     EXPECT_TRUE(lines[2].contains("bloques 030 a 161 (132 bloques")) << lines[2].toStdString();
-    EXPECT_EQ(commandsLogged(serial).mid(14).size(), 16);  // the audit only read
+    EXPECT_EQ(commandsLogged(serial).mid(14).size(), 17);  // the audit only read
 
     // The same command on its own, for a person: the file the node was programmed with.
     const CliResult same = brisaCli({"audit", changed, "--node", "232", "--sw", "2.00", "--port", serial.link()});

@@ -35,6 +35,8 @@ class ProgramOnSim : public ::testing::Test {
         for (const char* b : {"005", "010", "011", "005", "012"})
             form.lstCompilado.addItem(QLatin1String(b));
         form.txtPri[0].setText(QStringLiteral("005"));
+        // A block is in one place only: the priority one leaves the free list.
+        form.lstBlockFree.removeItem(form.lstBlockFree.find(QStringLiteral("005")));
         form.txtDestinatario[2].setText(QStringLiteral("señal@ejemplo.com"));
         form.cmdProgramar.setVisible(true);  // compiled
     }

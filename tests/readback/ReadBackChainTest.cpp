@@ -45,9 +45,10 @@ TEST_F(ReadBackChain, ReadsBlocks100To115IntoTheBufferAndDecodes) {
     EXPECT_TRUE(form.pointer.busy());
     EXPECT_FALSE(form.nmRecupProg.enabled());
     EXPECT_FALSE(dw.cmdSave.enabled());
-    EXPECT_EQ(answerAllReads(memory), 16);
+    EXPECT_EQ(answerAllReads(memory), 17);
 
-    QList<int> expected;
+    // Node block 0 first: the node's model and version come with its image.
+    QList<int> expected{0};
     for (int b = 100; b <= 115; ++b) expected << b;
     EXPECT_EQ(readsRequested(), expected);
     const readback::ReadBackBuffer& buffer = app.readBack.buffer();
@@ -63,6 +64,9 @@ TEST_F(ReadBackChain, ReadsBlocks100To115IntoTheBufferAndDecodes) {
     EXPECT_TRUE(form.nmRecupProg.enabled());
     EXPECT_TRUE(dw.cmdSave.enabled());
     EXPECT_TRUE(dw.cmdDescompilar.enabled());
+    EXPECT_EQ(
+        dw.lbEstado.caption(),
+        QStringLiteral("Programa recuperado (nodo Modbus <> TALVO (485 <> 232), software 2.00)"));
 
     dw.lstPrg.setListIndex(229);
     EXPECT_EQ(dw.lbIndex.caption(), "229");
@@ -82,6 +86,7 @@ struct BreakCase {
 class BrokenChains : public ReadBackChain, public ::testing::WithParamInterface<BreakCase> {
   public:
     void advance(int ms) { clock.advance(ms); }
+    bool reading() const { return app.exchange.running(); }
     void replyFor(int block) {
         const auto f = ztklink::frame::blockFrame(1, ztklink::frame::Command::Read,
                                                   std::uint8_t(block), ztklink::frame::Data{});
@@ -97,7 +102,7 @@ TEST_P(BrokenChains, KeepThePreviousImageOnShowAndOnOfferNothingHalfRead) {
     readback::NodeImage other{};
     other.fill(0x55);
     form.nmRecupProg.choose();
-    for (int i = 0; i < 5; ++i) answerRead(other);
+    for (int i = 0; i < 6; ++i) answerRead(other);  // block 0, then 100 to 104
     GetParam().breakChain(*this);
 
     EXPECT_FALSE(app.exchange.running());
@@ -130,7 +135,7 @@ TEST_P(BrokenChains, KeepThePreviousImageOnShowAndOnOfferNothingHalfRead) {
     answerRead(other);
     EXPECT_EQ(port->written.size(), sent);
     form.nmRecupProg.choose();
-    EXPECT_EQ(lastBlock(), 100);
+    EXPECT_EQ(lastBlock(), 0);
     answerAllReads(other);
     EXPECT_EQ(app.readBack.buffer()[0], 0x55);
     EXPECT_TRUE(dw.cmdSave.enabled());
@@ -142,19 +147,22 @@ INSTANTIATE_TEST_SUITE_P(Breaks, BrokenChains,
                                                          static_cast<BrokenChains&>(t).advance(
                                                              exchange::ReplyWatchdogMs);
                                                      }},
-                                           BreakCase{"ReplyForAnotherBlock",
+                                           BreakCase{"ReplyForAnotherBlockThenSilence",
                                                      [](ReadBackChain& t) {
                                                          // Block 105 was asked; a repeat of block
-                                                         // 104's reply comes.
-                                                         static_cast<BrokenChains&>(t).replyFor(
-                                                             104);
+                                                         // 104's reply comes, which is no answer
+                                                         // to it: the reading waits on.
+                                                         auto& b = static_cast<BrokenChains&>(t);
+                                                         b.replyFor(104);
+                                                         EXPECT_TRUE(b.reading());
+                                                         b.advance(exchange::ReplyWatchdogMs);
                                                      }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // With no whole image before it, a broken reading offers nothing and claims no earlier one.
 TEST_F(ReadBackChain, AFirstReadingThatBreaksOffOffersNothing) {
     form.nmRecupProg.choose();
-    for (int i = 0; i < 3; ++i) answerRead(memory);
+    for (int i = 0; i < 4; ++i) answerRead(memory);  // block 0, then 100 to 102
     clock.advance(exchange::ReplyWatchdogMs);
 
     EXPECT_FALSE(app.exchange.running());
@@ -163,6 +171,43 @@ TEST_F(ReadBackChain, AFirstReadingThatBreaksOffOffersNothing) {
     EXPECT_FALSE(dw.cmdDescompilar.enabled());
     EXPECT_EQ(dw.lstPrg.count(), 0);
     EXPECT_EQ(dw.lbEstado.caption(), "Error: la lectura no se completó (bloque 103).");
+}
+
+// "Descompilar" takes the program back for the node that holds it: the type and version it
+// reported with its image, whatever the window showed. A model or version the window does not
+// know leaves the window's node, and says so.
+TEST_F(ReadBackChain, DescompilarChoosesTheNodeThatReportedTheImage) {
+    struct Case {
+        const char* name;
+        int model;
+        std::uint8_t major, minor;
+        bool ethernet;
+        const char* version;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"Ethernet 1.15", 4, 1, 15, true, "1.15", ""},
+        {"RS-232/485 2.00", 2, 2, 0, false, "2.00", ""},
+        {"an unknown model", 9, 1, 50, false, "1.05",
+         "el nodo informó un modelo que el programa no conoce (código 9)"},
+        {"a version the list lacks", 1, 2, 10, false, "1.05",
+         "el nodo informó una versión de software que el programa no conoce (2.10)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chooseNode(false, QStringLiteral("1.05"));
+        model = c.model;
+        softVersion[0] = c.major;
+        softVersion[1] = c.minor;
+        form.nmRecupProg.choose();
+        ASSERT_EQ(answerAllReads(memory), 17);
+        EXPECT_EQ(app.readBack.reportedNodeProblem(), QString::fromUtf8(c.problem));
+        dw.cmdDescompilar.press();
+        EXPECT_EQ(form.opNodoEth.value(), c.ethernet);
+        EXPECT_EQ(form.cbSoftVer.text(), QString::fromLatin1(c.version));
+        EXPECT_FLOAT_EQ(app.session.hardVer, c.ethernet ? 4.0f : 1.0f);
+        EXPECT_EQ(form.lstUsed.items(), QStringList({"000", "007", "014", "021"}));
+    }
 }
 
 TEST_F(ReadBackChain, DescompilarIsRefusedWhileAnExchangeRuns) {

@@ -20,14 +20,21 @@ bool ReadBackFixture::readPending() const {
     if (port->written.isEmpty()) return false;
     const QByteArray& f = port->written.last();
     const int block = quint8(f.at(2));
-    return quint8(f.at(1)) == ztklink::frame::Command::Read && block >= readback::FirstImageBlock &&
-           block <= readback::LastImageBlock;
+    return quint8(f.at(1)) == ztklink::frame::Command::Read &&
+           (block == 0 ||
+            (block >= readback::FirstImageBlock && block <= readback::LastImageBlock));
 }
 
 void ReadBackFixture::answerRead(const readback::NodeImage& memory) {
     const int block = lastBlock();
     ztklink::frame::Data d{};
-    std::copy_n(memory.begin() + (block - readback::FirstImageBlock) * 16, 16, d.begin());
+    if (block == 0) {
+        d[0] = softVersion[0];
+        d[1] = softVersion[1];
+        d[2] = std::uint8_t(model);
+    } else {
+        std::copy_n(memory.begin() + (block - readback::FirstImageBlock) * 16, 16, d.begin());
+    }
     const auto frame =
         ztklink::frame::blockFrame(1, ztklink::frame::Command::Read, std::uint8_t(block), d);
     port->receive(QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())));

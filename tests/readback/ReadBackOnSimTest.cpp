@@ -19,7 +19,9 @@ namespace {
 class ReadBackOnSim : public ::testing::Test {
   protected:
     void startSim(const QStringList& args = {}) {
-        ASSERT_TRUE(sim.start(args)) << sim.standardError().constData();
+        // The node this test programs: an RS-232/485 one with software 2.00.
+        ASSERT_TRUE(sim.start(QStringList{"--model", "1", "--sw", "2.00"} + args))
+            << sim.standardError().constData();
         simtest::linkAppToSim(app, sim);
         form.cbSoftVer.setListIndex(form.cbSoftVer.find(QStringLiteral("2.00")));
         form.opNodo232x485.setValue(true);

@@ -212,13 +212,27 @@ TEST_F(Verificar, AnEditDuringTheReadWithdrawsTheResult) {
     EXPECT_EQ(form.lbProgramado.caption(), QString());
 }
 
-TEST_F(Verificar, IsNotOfferedForANodeWithoutReadBack) {
-    program(true, QStringLiteral("1.15"));
+// Every node type's memory can be read (blocks 100 to 115), the Ethernet node's too: its run is
+// verified as well, and what never lands in that memory (the e-mail data) is named as not
+// compared.
+TEST_F(Verificar, TheEthernetNodeIsVerifiedTooAndWhatItsMemoryLacksIsNamed) {
+    readback::NodeImage memory = program(true, QStringLiteral("1.15"));
     EXPECT_EQ(form.lbProgramado.caption(), "Programado!");
-    EXPECT_FALSE(form.cmdVerificar.visible());
-    const qsizetype sent = port->written.size();
-    app.verification.cmdVerificar_Click();
-    EXPECT_EQ(port->written.size(), sent);
+    ASSERT_TRUE(form.cmdVerificar.visible());
+    const QString notCompared = QStringLiteral(
+        "(sin comparar: bloques 030 a 161 (132 bloques: datos de correo y otros que no quedan en "
+        "la memoria que el nodo deja leer))");
+    form.cmdVerificar.press();
+    EXPECT_EQ(answerAllReads(memory), 16);
+    EXPECT_EQ(form.lbProgramado.caption(), QStringLiteral("Verificado\n") + notCompared);
+    EXPECT_EQ(form.lbStatus.caption(), QStringLiteral("Verificado"));
+
+    memory[readback::Offset::Ip] ^= 0x10;  // a flipped bit in the node's address
+    form.cmdVerificar.press();
+    answerAllReads(memory);
+    EXPECT_TRUE(form.lbProgramado.caption().startsWith("No verificado: 1 byte difiere\n232:"))
+        << form.lbProgramado.caption().toStdString();
+    EXPECT_TRUE(form.lbProgramado.caption().endsWith(notCompared));
 }
 
 }  // namespace

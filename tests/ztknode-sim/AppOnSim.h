@@ -6,18 +6,20 @@
 
 namespace simtest {
 
-// The window's core as the start-up leaves it, on the simulator's link as COM1: (PLC port B),
-// its settings in the simulator's folder.
-inline void linkAppToSim(brisa::App& app, const SimProcess& sim) {
-    app.session.appFolder = sim.pathInFolder(QString());
-    app.handlers.FillPortLists();
-    app.handlers.cbMinutosPopStartUp();
-    app.handlers.FillSoftVerList();
+// Points the core's COM1: at the simulator's link (PLC port B).
+inline void pointAppAt(brisa::App& app, const SimProcess& sim) {
     ztklink::PortMap map;
     map.set(1, sim.link());
     app.ZTK90->qtPort()->setPortMap(map);
     (void)app.ZTK90->setCOMM(1);
     app.ZTK90->setPuertoPLC(ztklink::B);
+}
+
+// The window's core started as every host starts it (headless: the defaults, no settings file
+// read or written), in the simulator's folder, on the simulator's link as COM1:.
+inline void linkAppToSim(brisa::App& app, const SimProcess& sim) {
+    app.startUp(sim.pathInFolder(QString()), brisa::App::Host::Headless);
+    pointAppAt(app, sim);
 }
 
 }  // namespace simtest

@@ -465,20 +465,6 @@ QStringList differenceLines(const QList<brisa::readback::ByteDifference>& differ
     return lines;
 }
 
-// The blocks of an image that do not land in node memory, which the read-back cannot show.
-QStringList notComparedBlocks(const QList<brisa::compiler::ImageBlock>& image) {
-    QList<int> blocks;
-    for (const brisa::compiler::ImageBlock& b : image)
-        if (brisa::readback::expectedNodeMemory({b}).isEmpty()) blocks << b.block;
-    if (blocks.isEmpty()) return {};
-    std::sort(blocks.begin(), blocks.end());
-    return {QStringLiteral("bloques %1 a %2 (%3 bloques: datos de correo y otros que no quedan en "
-                           "la memoria que el nodo deja leer)")
-                .arg(blocks.first(), 3, 10, QLatin1Char('0'))
-                .arg(blocks.last(), 3, 10, QLatin1Char('0'))
-                .arg(blocks.size())};
-}
-
 int runProgram(const QCommandLineParser& p) {
     MachineOutput out(p);
     NodeChoices choices;
@@ -492,8 +478,7 @@ int runProgram(const QCommandLineParser& p) {
     if (auto f = prepare(app, fileArgument(p), &choices, Skipped::Refuse))
         return out.failWith(*f, Outcome::Refused);
     if (verify && !app.verification.available())
-        return out.failWith(usage(QStringLiteral("--verify: este tipo de nodo no permite leer su "
-                                                 "memoria (solo el nodo RS-232/485).")),
+        return out.failWith(usage(QStringLiteral("--verify: falta elegir el tipo de nodo.")),
                             Outcome::Refused);
     if (auto f = applyLink(app, link)) return out.failWith(*f, Outcome::Failed);
     if (auto f = compile(app)) return out.failWith(*f, Outcome::Refused);
@@ -536,10 +521,15 @@ int runProgram(const QCommandLineParser& p) {
                              &brisa::readback::Verification::verified,
                              [&] { app.form.cmdVerificar.press(); }))
         return out.failWith(*f, Outcome::LinkFailure);
+    // What the node's memory cannot show (an Ethernet node's e-mail data) is named, as audit
+    // names it.
+    const QStringList notCompared = app.verification.notCompared();
+    if (!out.on())
+        for (const QString& line : notCompared) printError(QStringLiteral("No comparado: ") + line);
     if (!differences.isEmpty())
         return out.failWith(Failure{1, brisa::readback::verificationText(differences)},
-                            Outcome::Failed, differenceLines(differences));
-    return out.succeed(brisa::readback::verificationText(differences));
+                            Outcome::Failed, differenceLines(differences), notCompared);
+    return out.succeed(brisa::readback::verificationText(differences), notCompared);
 }
 
 // "Auditar": reads the node's memory back and compares it with what the file would program,
@@ -576,7 +566,7 @@ int runAudit(const QCommandLineParser& p) {
     brisa::readback::NodeImage read{};
     std::copy_n(app.readBack.buffer().begin(), read.size(), read.begin());
     const auto differences = brisa::readback::compareNodeImage(image, read);
-    const QStringList notCompared = notComparedBlocks(image);
+    const QStringList notCompared = brisa::readback::notComparedBlocks(image);
     if (!out.on())
         for (const QString& line : notCompared) printError(QStringLiteral("No comparado: ") + line);
     if (!differences.isEmpty())
@@ -611,7 +601,10 @@ int runReadBack(const QCommandLineParser& p) {
     if (p.isSet(QStringLiteral("save")) && !app.readBack.saveTo(p.value(QStringLiteral("save"))))
         return 1;
     if (p.isSet(QStringLiteral("nod"))) {
-        // Taken back into a window that holds the defaults, then saved as "Salvar" saves.
+        // Taken back, as "Descompilar" takes it, for the node type and version the node reported
+        // into a window that holds the defaults of a fresh start; then saved as "Salvar" saves.
+        if (const QString problem = app.readBack.reportedNodeProblem(); !problem.isEmpty())
+            return fail(Failure{1, QStringLiteral("No se guarda el programa: %1.").arg(problem)});
         dw.cmdDescompilar.press();
         if (auto f = saveWindowAsProgram(app, p.value(QStringLiteral("nod")))) return fail(*f);
     }
@@ -695,6 +688,10 @@ int runInspect(const QCommandLineParser& p) {
     if (!failure) loop.exec();
     app.form.chkInspec.setValue(0);
     if (failure) return fail(linkFailure(app, linked.link.port, false));
+    // A node in normal mode answers the read that switching on sends: its reply is no list of
+    // blocks, and neither is silence. Nothing is printed or saved as a capture.
+    if (const QString none = app.inspection.noCaptureText(); !none.isEmpty())
+        return fail(Failure{1, QStringLiteral("Inspección: ") + none + QLatin1Char('.')});
 
     const QStringList blocks = app.form.lstInspec.items();
     if (p.isSet(QStringLiteral("json")))

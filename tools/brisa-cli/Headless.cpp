@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "AppFolders.h"
 #include "NumberText.h"
 #include "compiler/ProgrammingSequence.h"
 #include "exchange/ProgramGate.h"
@@ -35,28 +34,7 @@ void StderrPresenter::warning(const QString& title, const QString& text) {
     printError(title + QStringLiteral(": ") + text);
 }
 
-void startHeadless(brisa::App& app) {
-    const brisa::AppFolders folders = brisa::chooseAppFolders(QCoreApplication::applicationDirPath());
-    app.session.appFolder = folders.settings;
-    app.session.dataFolder = folders.data;
-    app.session.savesSettings = false;
-    // A software version chosen here is a change of the list, not the user's choice that
-    // the window saves into its settings file.
-    QObject::disconnect(&app.form.cbSoftVer, &brisa::form::ListControl::click, &app.handlers,
-                        nullptr);
-    QObject::connect(&app.form.cbSoftVer, &brisa::form::ListControl::click, &app.nodeType,
-                     &brisa::exchange::NodeType::cbSoftVer_Change);
-    app.handlers.FillPortLists();
-    app.handlers.cbMinutosPopStartUp();
-    app.handlers.FillSoftVerList();
-    // The record's version is chosen, as the window's start-up chooses the one its settings
-    // keep: a file saved from here names it, and the window must be adapted to it. With none
-    // chosen, "Descompilar" of a node's image left out its high blocks (no version, no high
-    // memory) and saved a file naming a version that has them.
-    (void)app.form.cbSoftVer.setListIndex(app.session.config.softVer);
-    app.ZTK90->setPuertoPLC(ztklink::B);
-    app.form.opNodo232x485.setValue(true);
-}
+void startHeadless(brisa::App& app) { app.startUp(QString(), brisa::App::Host::Headless); }
 
 std::optional<Failure> loadProgram(brisa::App& app, const QString& path, Skipped skipped,
                                    bool nodeChosen) {

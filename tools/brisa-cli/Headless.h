@@ -36,9 +36,9 @@ struct NodeChoices {
     std::optional<int> tcpPort;
 };
 
-// The configurator's core set up as the window's start-up leaves it, without windows and
-// without ever rewriting the window's settings file: fixed lists, node type "232 <> 485",
-// PLC port B on the link. The application folder is the executable's.
+// The configurator's core started as every host starts it (App::startUp), headless: the
+// defaults a new settings file gives the window, without reading or writing any settings file.
+// The application folder is the executable's.
 void startHeadless(brisa::App& app);
 
 // What a command does with a file that loaded without some of its values.
