@@ -38,6 +38,7 @@ class ProgramOnSim : public ::testing::Test {
         // A block is in one place only: the priority one leaves the free list.
         form.lstBlockFree.removeItem(form.lstBlockFree.find(QStringLiteral("005")));
         form.txtDestinatario[2].setText(QStringLiteral("señal@ejemplo.com"));
+        for (int i = 0; i < 4; ++i) form.txtMsk[i].setText(QString::number(i < 3 ? 255 : 0));
         form.cmdProgramar.setVisible(true);  // compiled
     }
     // Presses "&Programar " and waits for the pointer to come back; the status shown, or a
