@@ -1,7 +1,10 @@
 // The INI reader and writer ("Brisa.ini", "*.nod") on arbitrary files:
-//  - every line is written back byte for byte, each followed by CR LF;
+//  - every line is written back byte for byte, each followed by CR LF (a file read as UTF-8:
+//    its ASCII lines so, the others in the code page, the UTF-8 mark left out);
 //  - read, write, read again gives the same sections, keys and values, and writing that gives
-//    the same bytes again (also after values are set);
+//    the same bytes again (also after values are set), unless the bytes written in the code
+//    page happen to form UTF-8 ("Ã©"), which the next reading takes for UTF-8: the limit of
+//    telling the two apart by the bytes alone;
 //  - a value set reads back as the code page holds it (characters it has no byte for become
 //    "?"); one holding a line break is refused, the file stays as it was and cannot be saved;
 //  - what is saved to disk (one input in eight) loads back as the same bytes.
@@ -10,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -26,18 +30,31 @@ void check(bool holds, const char* what) {
     std::abort();
 }
 
+// A line as the writer puts it back: as it was read, or, from a file read as UTF-8, in the
+// code page unless it is all ASCII.
+QByteArray lineWritten(const QByteArray& line, bool utf8) {
+    const bool ascii = std::all_of(line.cbegin(), line.cend(), [](char c) { return quint8(c) < 0x80; });
+    return utf8 && !ascii ? IniFile::encode(QString::fromUtf8(line)) : line;
+}
+
 // The lines of a file as the format defines them: ended by CR LF, LF or a lone CR.
-QByteArray asWritten(const QByteArray& bytes) {
+QByteArray asWritten(QByteArray bytes, bool utf8) {
+    if (utf8 && bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     QByteArray out;
     qsizetype start = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-        out += bytes.mid(start, i - start) + "\r\n";
+        out += lineWritten(bytes.mid(start, i - start), utf8) + "\r\n";
         if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
         start = i + 1;
     }
-    if (start < bytes.size()) out += bytes.mid(start) + "\r\n";
+    if (start < bytes.size()) out += lineWritten(bytes.mid(start), utf8) + "\r\n";
     return out;
+}
+
+// Whether bytes written in the code page read back in it (not taken for UTF-8).
+bool readsInTheCodePage(const QByteArray& written) {
+    return IniFile::fromBytes(written).encoding() == IniFile::Encoding::Windows1252;
 }
 
 struct Entry {
@@ -102,8 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     IniFile file = IniFile::fromBytes(bytes);
     const QByteArray first = file.toBytes();
-    check(first == asWritten(bytes), "a line was not written back byte for byte");
-    check(entries(IniFile::fromBytes(first)) == entries(file),
+    check(first == asWritten(bytes, file.encoding() == IniFile::Encoding::Utf8),
+          "a line was not written back as it was read");
+    check(!readsInTheCodePage(first) || entries(IniFile::fromBytes(first)) == entries(file),
           "reading what was written gives other sections, keys or values");
 
     bool refused = false;
@@ -122,15 +140,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         check(file.value(section, key) == c.value, "a value set does not read back");
-        const IniFile again = IniFile::fromBytes(file.toBytes());
-        check(again.value(section, key) == IniFile::decode(IniFile::encode(c.value)),
+        const QByteArray now = file.toBytes();
+        check(!readsInTheCodePage(now) ||
+                  IniFile::fromBytes(now).value(section, key) == IniFile::decode(IniFile::encode(c.value)),
               "a value set does not read back from the written bytes");
     }
 
     // With the values set, what is written reads back and writes the same bytes (a second
     // round trip would read those very bytes again, so it is not made).
     const QByteArray written = file.toBytes();
-    check(IniFile::fromBytes(written).toBytes() == written,
+    check(!readsInTheCodePage(written) || IniFile::fromBytes(written).toBytes() == written,
           "writing what was read back changed the bytes");
 
     if (toDisk) {
@@ -141,7 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(saved || !error.isEmpty(), "a failed save gave no reason");
         if (saved) {
             const auto loaded = IniFile::load(path);
-            check(loaded && loaded->toBytes() == written, "the saved file loads back otherwise");
+            check(loaded && (!readsInTheCodePage(written) || loaded->toBytes() == written),
+                  "the saved file loads back otherwise");
         }
     }
     return 0;

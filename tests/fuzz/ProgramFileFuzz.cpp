@@ -8,7 +8,12 @@
 //    value outside them is skipped and named in a message;
 //  - the window, saved as "Salvar" saves it and loaded again, comes back the same and without
 //    any message (texts as the code page holds them);
-//  - compiling and building every block of the image from it never fails.
+//  - compiling and building every block of the image from it never fails;
+//  - the file cut short (at a place the input picks, a line end every other time) is refused
+//    or, loaded on the same start, gives exactly the whole file's record: a cut file never
+//    passes for another configuration (unless the cut changes how its bytes read: the bytes
+//    alone tell UTF-8 from the code page).
+
 // The input is the file itself; its length being odd picks the Ethernet node type. The core
 // is built once and reset after every input that changed it (FuzzApp::reset); files stay in
 // memory (reading one from disk is IniFile::load, which the ini_file target and the unit
@@ -107,14 +112,24 @@ QStringList outOfRange(const brisa::IniFile& ini, const brisa::form::MainForm& f
             field("Net", QStringLiteral("%1VarAttch").arg(n), form.txtVarAttach[n]);
     }
     position("Sets", "Port", form.cbPSerie, 1);
-    // A "VerNodo" that names a version decides it: "SoftVer" is then not read at all.
+    // A program file names its version in "VerNodo"; "SoftVer" is the settings file's.
     const auto named = ini.value(QStringLiteral("Sets"), QStringLiteral("VerNodo"));
-    if (!named || !brisa::versionPosition(*named)) position("Sets", "SoftVer", form.cbSoftVer, 0);
+    if (named && !brisa::versionPosition(*named)) keys << QStringLiteral("VerNodo");
     position("Net", "MinPop", form.cbMinutosPop, 0);
     position("Prog", "Baud232", form.cbBaudios232, 0);
     position("Prog", "Baud485", form.cbBaudios485, 0);
     position("Prog", "Id232", form.cbId232, 0);
     position("Prog", "Id485", form.cbId485, 0);
+    // A text its field cannot hold whole: too long, characters the field refuses, or (read as
+    // UTF-8) characters the node's code page lacks.
+    for (const brisa::ConfigField& f : brisa::configFields()) {
+        if (f.kind != brisa::ConfigField::Kind::Text) continue;
+        const auto text = ini.value(f.section, f.key);
+        if (text && (!TextBox::withinLimits(*text, f.maxLength, f.alphanumeric, std::nullopt) ||
+                     (ini.encoding() == brisa::IniFile::Encoding::Utf8 &&
+                      !brisa::IniFile::codePageHolds(*text))))
+            keys << f.key;
+    }
     const auto rta = ini.value(QStringLiteral("Net"), QStringLiteral("MailRta"));
     const auto n = rta ? brisa::parseInteger(*rta) : std::nullopt;
     if (n && (*n < 0 || *n >= brisa::MailAccounts)) keys << QStringLiteral("MailRta");
@@ -138,8 +153,8 @@ bool check(const std::uint8_t* data, std::size_t size) {
     brisa::form::MainForm& form = app.form;
     if (size % 2) form.opNodoEth.setValue(true);
 
-    const brisa::IniFile input =
-        brisa::IniFile::fromBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const brisa::IniFile input = brisa::IniFile::fromBytes(bytes);
     const fuzz::WindowState window = fuzz::windowState(form);
     const brisa::NodeConfig record = app.session.config;
     if (!app.files.loadProgram(input, QStringLiteral("entrada.nod"))) {
@@ -152,6 +167,7 @@ bool check(const std::uint8_t* data, std::size_t size) {
         f.messages.shown.clear();
         return size % 2 != 0;
     }
+    const brisa::NodeConfig whole = app.session.config;
     if (const QString bad = fuzz::windowOutOfRange(form); !bad.isEmpty())
         broken(QStringLiteral("after a load the window shows ") + bad);
     if (const QString bad = outsideTheDescription(app); !bad.isEmpty())
@@ -170,14 +186,18 @@ bool check(const std::uint8_t* data, std::size_t size) {
     app.files.CollectSettings();
     brisa::IniFile saved;
     app.files.writeRecord(saved);
-    // A program file names its node: loading it back selects the same type and version.
-    if (!app.files.loadProgram(brisa::IniFile::fromBytes(saved.toBytes()),
-                               QStringLiteral("salvado.nod")))
+    // A program file names its node: loading it back selects the same type and version. Texts
+    // whose bytes in the code page happen to form UTF-8 ("Ã©") are read back as UTF-8: the
+    // limit of telling the two apart by the bytes alone, not checked here.
+    const brisa::IniFile back = brisa::IniFile::fromBytes(saved.toBytes());
+    const bool readsBack = back.encoding() == brisa::IniFile::Encoding::Windows1252;
+    if (!app.files.loadProgram(back, QStringLiteral("salvado.nod")) && readsBack)
         broken(QStringLiteral("what was saved is refused: ") + f.messages.shown.join(u' '));
-    if (!f.messages.shown.isEmpty())
+    if (readsBack && !f.messages.shown.isEmpty())
         broken(QStringLiteral("loading what was saved is not quiet: ") +
                f.messages.shown.join(u' '));
-    if (const fuzz::WindowState reloaded = fuzz::windowState(form, true); reloaded != loaded)
+    if (const fuzz::WindowState reloaded = fuzz::windowState(form, true);
+        readsBack && reloaded != loaded)
         broken(QStringLiteral("the window does not come back the same: ") +
                fuzz::windowDiff(form, loaded, reloaded));
 
@@ -186,6 +206,23 @@ bool check(const std::uint8_t* data, std::size_t size) {
     const auto image = brisa::compiler::buildImage(app.session.hardVer, app.session.softVer,
                                                    brisa::exchange::imageSnapshot(form));
     if (image.isEmpty()) broken(QStringLiteral("no block to send"));
+
+    // The same file cut short, loaded on the start the whole one was loaded on.
+    std::size_t mix = size;
+    for (std::size_t i = 0; i < size; ++i) mix = mix * 31 + data[i];
+    qsizetype cut = qsizetype(mix % size);
+    if (mix & 1) {
+        const qsizetype end = bytes.indexOf('\n', cut);
+        if (end >= 0) cut = end + 1;
+    }
+    if (cut < qsizetype(size)) {
+        f.reset("program file");
+        if (size % 2) form.opNodoEth.setValue(true);
+        const brisa::IniFile part = brisa::IniFile::fromBytes(bytes.left(cut));
+        if (app.files.loadProgram(part, QStringLiteral("cortado.nod")) &&
+            part.encoding() == input.encoding() && !(app.session.config == whole))
+            broken(QStringLiteral("a file cut at byte %1 loaded as another configuration").arg(cut));
+    }
     return true;
 }
 

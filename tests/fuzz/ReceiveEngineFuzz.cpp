@@ -4,7 +4,9 @@
 // failures, sniffer mode and a handler that destroys the control.
 //
 // What must hold after every step:
-//  - each frame taken in (RXs) raised exactly one of RespuestaPLC and ErrorComm 93;
+//  - each frame taken in (RXs) raised exactly one of RespuestaPLC and ErrorComm 93, or, with
+//    replies matched to their request (setMatchReplies), was reported as a leftover reply;
+//  - a leftover reply leaves the watchdog running;
 //  - the frames taken never hold more bytes than arrived, and what waits (accumulator and
 //    port input, as TxCompletado reports it) never exceeds what arrived and was not taken;
 //  - in sniffer mode every byte reaches NewByte at most once;
@@ -74,10 +76,17 @@ class Harness {
         QObject::connect(c, &ztklink::CommZTK90::TxCompletado,
                          [this](qint64, qint64&, qint32 rxBytes) { reportedWaiting_ = rxBytes; });
         QObject::connect(c, &ztklink::CommZTK90::NewByte, [this](quint8) { ++snifferBytes_; });
+        QObject::connect(c, &ztklink::CommZTK90::frameTraffic,
+                         [this](ztklink::FrameDirection, const QByteArray&, ztklink::FrameVerdict v) {
+                             if (v != ztklink::FrameVerdict::Leftover) return;
+                             ++leftovers_;
+                             check(control_->MatchReplies(), "a leftover reply without matching");
+                             check(control_->WatchDogStatus(), "a leftover reply stopped the watchdog");
+                         });
         (void)control_->setWatchDogTime(in_.ConsumeIntegralInRange<int>(-1, 300));
         arrived_ = 0;
         inCountFails_ = false;
-        replies_ = badChecksums_ = snifferBytes_ = 0;
+        replies_ = badChecksums_ = snifferBytes_ = leftovers_ = 0;
         rxsAtStart_ = control_->RXs();
     }
 
@@ -184,7 +193,10 @@ class Harness {
                 port_->notify(ztklink::CommEvent::DeviceLost);
                 break;
             case 11:
-                control_->setModoSniffer(in_.ConsumeBool());
+                if (in_.ConsumeBool())
+                    control_->setModoSniffer(in_.ConsumeBool());
+                else
+                    control_->setMatchReplies(in_.ConsumeBool());
                 break;
             case 12:
                 if (in_.ConsumeBool())
@@ -221,8 +233,9 @@ class Harness {
 
     void checkInvariants() {
         const qint64 frames = control_->RXs() - rxsAtStart_;
-        check(frames == replies_ + badChecksums_,
-              "a frame taken in did not raise exactly one of RespuestaPLC and ErrorComm 93");
+        check(frames == replies_ + badChecksums_ + leftovers_,
+              "a frame taken in did not raise exactly one of RespuestaPLC and ErrorComm 93, nor "
+              "was dropped as a leftover");
         check(frames * frame::Size <= arrived_, "more bytes taken in than arrived");
         check(snifferBytes_ <= arrived_, "a byte reached NewByte twice");
         // What waits, as the engine reports it when the output has gone.
@@ -245,6 +258,7 @@ class Harness {
     qint64 replies_ = 0;
     qint64 badChecksums_ = 0;
     qint64 snifferBytes_ = 0;
+    qint64 leftovers_ = 0;
     qint64 rxsAtStart_ = 0;
     int reportedWaiting_ = -1;
     bool inCountFails_ = false;

@@ -81,6 +81,77 @@ TEST_F(ReceiveEngineTiming, EachWayAReplyCanGoRaisesItsEvents) {
 
 using ReceiveEngine = DriverFixture;
 
+// With replies matched to their request, a valid frame that echoes another command or block
+// than the read of block 5 waiting (a late reply to an earlier request) is no answer to it: it
+// raises nothing, leaves the receive area and the watchdog as they were, and is reported as
+// leftover traffic; the read still takes its own reply. Off (the default), every valid reply
+// is raised, as hosts have always had it.
+TEST_F(ReceiveEngineTiming, MatchedRepliesDropALeftoverAndTheRequestWaitsForItsOwn) {
+    const QByteArray own = readReply5();
+    const QByteArray olderRead = reply(1, 0x0B, 4, 0x44);
+    const QByteArray olderWrite = reply(1, 0x0A, 5, 0x55);  // the same block, another command
+    const QByteArray otherNode = reply(2, 0x0B, 5, 0x66);   // the node id is not echoed back
+    struct Case {
+        const char* name;
+        bool match;
+        std::vector<Step> steps;
+        QStringList expected;
+        int leftovers;
+        quint8 dato0;  // what the receive area holds afterwards
+    };
+    const std::vector<Case> cases = {
+        {"a leftover, then its own reply", true, {bytes(olderRead), advance(900), bytes(own)},
+         {"RespuestaPLC 1 5 11"}, 1, 0x11},
+        {"another command for the same block", true, {bytes(olderWrite), bytes(own)},
+         {"RespuestaPLC 1 5 11"}, 1, 0x11},
+        {"a leftover and its own reply in one read", true, {bytes(olderRead + own)},
+         {"RespuestaPLC 1 5 11"}, 1, 0x11},
+        // The watchdog runs from the request, not from the leftover.
+        {"a leftover, then silence", true, {bytes(olderRead), advance(999), advance(1)},
+         {"PerroGuardian 1 1 @1000"}, 1, 0x00},
+        {"the node id is not compared", true, {bytes(otherNode)}, {"RespuestaPLC 2 5 11"}, 0, 0x66},
+        {"not matched", false, {bytes(olderRead), bytes(own)},
+         {"RespuestaPLC 1 4 11", "RespuestaPLC 1 5 11"}, 0, 0x11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        EXPECT_FALSE(ztk->MatchReplies());
+        ztk->setMatchReplies(c.match);
+        int leftovers = 0;
+        QObject::connect(ztk.get(), &CommZTK90::frameTraffic,
+                         [&](FrameDirection d, const QByteArray& b, FrameVerdict v) {
+                             if (v != FrameVerdict::Leftover) return;
+                             ++leftovers;
+                             EXPECT_EQ(d, FrameDirection::FromNode);
+                             EXPECT_EQ(b.size(), frame::Size);
+                             EXPECT_TRUE(ztk->WatchDogStatus());
+                         });
+        ASSERT_TRUE(ztk->setWatchDogTime(1000).ok());
+        const qint64 rxs = ztk->RXs();
+        ASSERT_TRUE(ztk->RecibirPLC(1, 5));
+        const qint64 t0 = clock.now();
+        for (const Step& step : c.steps) ASSERT_TRUE(play(step));
+        QStringList got = takeEvents();
+        for (auto& e : got) e.replace(QStringLiteral("@%1").arg(t0 + 1000), QStringLiteral("@1000"));
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(leftovers, c.leftovers);
+        EXPECT_EQ(ztk->Dato(0).valueOr(-1), c.dato0);
+        // Every frame taken in counts, the leftover too.
+        qint64 frames = 0;
+        for (const Step& step : c.steps) frames += step.bytes.size() / frame::Size;
+        EXPECT_EQ(ztk->RXs() - rxs, frames);
+    }
+}
+
+// A request that names no block to echo (a raw command, an analog read) takes any valid reply.
+TEST_F(ReceiveEngine, MatchedRepliesLeaveRequestsWithoutABlockAsTheyWere) {
+    ztk->setMatchReplies(true);
+    ASSERT_TRUE(ztk->PorComando(1, 0x33, 7));
+    port->receive(reply(1, 0x34, 9));
+    EXPECT_EQ(takeEvents(), QStringList{"RespuestaPLC 1 9 52"});
+}
+
 TEST_F(ReceiveEngine, TwentyBytesAreTakenAtOnceWithoutWaitingForTheGap) {
     ASSERT_TRUE(ztk->RecibirPLC(1, 5));
     EXPECT_TRUE(ztk->WatchDogStatus());

@@ -31,7 +31,7 @@ TEST(Options, EveryOptionIsTaken) {
                                "--corrupt", "6", "--partial", "7", "--delay", "30", "--flip", "216",
                                "--flip", "0", "--garbage-before", "8", "--garbage-after", "9",
                                "--twice", "10", "--late", "11", "--late-ms", "4000",
-                               "--drop-once", "12"});
+                               "--drop-once", "12", "--stall-once", "13"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const auto& o = std::get<Options>(parsed);
     EXPECT_EQ(o.identity.model, 1);
@@ -52,6 +52,7 @@ TEST(Options, EveryOptionIsTaken) {
     EXPECT_EQ(o.faults.twice, 10);
     EXPECT_EQ(o.faults.late, 11);
     EXPECT_EQ(o.faults.lateMs, 4000);
+    EXPECT_EQ(o.faults.stallOnce, 13);
 }
 
 // The help is Spanish like the rest of the tools, Qt's frame of it too.

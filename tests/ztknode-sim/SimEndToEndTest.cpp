@@ -253,6 +253,26 @@ TEST(SimEndToEnd, ALateReplyComesAfterTheWatchdog) {
         << describe(client.events);
 }
 
+// A node that stalls at one request answers it only once the next request has arrived, right
+// ahead of that one's reply: what a host that gave up on it meets in its next exchange.
+TEST(SimEndToEnd, AStalledReplyWaitsForTheNextRequestAndGoesAheadOfItsReply) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--stall-once", "2"}));
+    DriverClient client(sim.link(), 4800, ztklink::B, Watchdog);
+    ASSERT_TRUE(client.read(3));
+    ASSERT_TRUE(client.control().RecibirPLC(1, 4));
+    ASSERT_NE(client.waitFor(1, Event::Watchdog, testsupport::scaledMs(5000)), nullptr)
+        << describe(client.events);
+    const std::size_t from = client.events.size();
+    ASSERT_TRUE(client.control().RecibirPLC(1, 5));
+    ASSERT_NE(client.waitFor(from, Event::Reply, testsupport::scaledMs(5000)), nullptr);
+    // The driver on its own (replies not matched) raises both, the stalled one first.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return client.eventsFrom(from).size() >= 2; },
+                                       testsupport::scaledMs(5000)));
+    EXPECT_EQ(client.eventsFrom(from), (std::vector<Event>{reply(1, 4, 0x0B), reply(1, 5, 0x0B)}))
+        << describe(client.events);
+}
+
 TEST(SimEndToEnd, DelayHoldsEveryReply) {
     SimProcess sim;
     ASSERT_TRUE(sim.start({"--delay", "150"}));
