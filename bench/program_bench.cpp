@@ -163,10 +163,7 @@ bool runOne(const Line& line, const char* via) {
     TimingPort* timing = port.get();
     options.port = std::move(port);
     brisa::App app(messages, std::move(options));
-    app.session.appFolder = dir.path() + QLatin1Char('/');
-    app.handlers.FillPortLists();
-    app.handlers.cbMinutosPopStartUp();
-    app.handlers.FillSoftVerList();
+    app.startUp(dir.path(), brisa::App::Host::Headless);
     app.form.cbSoftVer.setListIndex(app.form.cbSoftVer.find(QStringLiteral("1.15")));
     app.form.opNodoEth.setValue(true);
     app.form.cbId232.setListIndex(1);

@@ -167,10 +167,8 @@ TEST(Compilar, TheAppsControlsDriveTheBlockSelection) {
 TEST(Compilar, NodeWithoutHighMemoryLosesItsHighBlocks) {
     NoMessages messages;
     App app(messages);
-    QTemporaryDir settings;  // choosing a software version saves it
-    app.session.appFolder = settings.path() + QLatin1Char('/');
-    app.handlers.FillPortLists();
-    app.handlers.FillSoftVerList();
+    QTemporaryDir folder;
+    app.startUp(folder.path(), App::Host::Headless);
     app.form.opNodo232x485.setValue(true);
     ASSERT_TRUE(app.form.cbSoftVer.setListIndex(50));  // 1.50 takes high memory
     app.form.cmdRstProg.press();

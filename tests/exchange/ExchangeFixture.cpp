@@ -1,10 +1,8 @@
 #include "ExchangeFixture.h"
 
 ExchangeFixture::ExchangeFixture() : app(messages, options()), form(app.form) {
-    app.session.appFolder = dir.path() + QLatin1Char('/');
-    app.handlers.FillPortLists();
-    app.handlers.cbMinutosPopStartUp();
-    app.handlers.FillSoftVerList();
+    // Started as every host starts the core; then the selections these tests build on.
+    app.startUp(dir.path(), brisa::App::Host::Headless);
     form.cbId232.setListIndex(1);
     form.cbId485.setListIndex(1);
     form.cbBaudios232.setListIndex(3);
@@ -29,6 +27,8 @@ void ExchangeFixture::compileSomeBlocks() {
     form.lstCompilado.clear();
     for (const char* b : {"005", "010", "011", "005", "012"}) form.lstCompilado.addItem(QLatin1String(b));
     form.txtPri[0].setText(QStringLiteral("005"));
+    // A block is in one place only: the priority one leaves the free list.
+    form.lstBlockFree.removeItem(form.lstBlockFree.find(QStringLiteral("005")));
     form.cmdProgramar.setVisible(true);
 }
 

@@ -23,8 +23,8 @@ class SilentPresenter : public brisa::MessagePresenter {
     bool answer = false;
 };
 
-// The configurator's core on a scripted serial port and a manual clock, with the fixed lists
-// filled as the start-up fills them.
+// The configurator's core on a scripted serial port and a manual clock, started as every host
+// starts it (headless: the defaults, no settings file).
 class ExchangeFixture : public ::testing::Test {
   protected:
     ExchangeFixture();

@@ -225,9 +225,7 @@ TEST_F(ReadBackChain, DescompilarIsRefusedWhileAnExchangeRuns) {
 class SaveNd : public ::testing::Test {
   protected:
     SaveNd() {
-        app.session.appFolder = dir.path() + QLatin1Char('/');
-        app.handlers.FillPortLists();
-        app.form.opNodo232x485.setValue(true);
+        app.startUp(dir.path(), App::Host::Headless);
     }
     void readImage(std::uint8_t count) {
         readback::NodeImage m{};
