@@ -132,6 +132,11 @@ void CommZTK90::setModoSniffer(bool activado) {
     emit propertyChanged(QStringLiteral("ModoSniffer"));
 }
 
+void CommZTK90::setMatchReplies(bool on) {
+    matchReplies_ = on;
+    if (!on) engine_->expectEcho(std::nullopt);
+}
+
 void CommZTK90::AppPath(const QString& ruta) {
     link_->appPath = ruta.endsWith(QDir::separator()) ? ruta : ruta + QDir::separator();
 }

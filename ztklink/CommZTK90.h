@@ -85,9 +85,10 @@ public:
     // read or write (RecibirPLC, EnviarPLC) is answered only by a reply that echoes its command
     // and block: another one (the late reply to an earlier request, say) is dropped, reported
     // as frameTraffic with FrameVerdict::Leftover, and the request goes on waiting for its own
-    // reply until its watchdog.
+    // reply until its watchdog. Switched on, it holds from the next request; switched off, at
+    // once.
     bool MatchReplies() const { return matchReplies_; }
-    void setMatchReplies(bool on) { matchReplies_ = on; }
+    void setMatchReplies(bool on);
     qint64 TXs() const { return link_->txs; }
     qint64 RXs() const { return link_->rxs; }
 

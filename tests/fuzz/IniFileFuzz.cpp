@@ -52,9 +52,9 @@ QByteArray asWritten(QByteArray bytes, bool utf8) {
     return out;
 }
 
-// Whether bytes written in the code page read back in it (not taken for UTF-8).
-bool readsInTheCodePage(const QByteArray& written) {
-    return IniFile::fromBytes(written).encoding() == IniFile::Encoding::Windows1252;
+// Whether a file written in the code page reads back in it (not taken for UTF-8).
+bool inTheCodePage(const IniFile& reread) {
+    return reread.encoding() == IniFile::Encoding::Windows1252;
 }
 
 struct Entry {
@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray first = file.toBytes();
     check(first == asWritten(bytes, file.encoding() == IniFile::Encoding::Utf8),
           "a line was not written back as it was read");
-    check(!readsInTheCodePage(first) || entries(IniFile::fromBytes(first)) == entries(file),
+    const IniFile reread = IniFile::fromBytes(first);
+    check(!inTheCodePage(reread) || entries(reread) == entries(file),
           "reading what was written gives other sections, keys or values");
 
     bool refused = false;
@@ -140,16 +141,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         check(file.value(section, key) == c.value, "a value set does not read back");
-        const QByteArray now = file.toBytes();
-        check(!readsInTheCodePage(now) ||
-                  IniFile::fromBytes(now).value(section, key) == IniFile::decode(IniFile::encode(c.value)),
+        const IniFile again = IniFile::fromBytes(file.toBytes());
+        check(!inTheCodePage(again) ||
+                  again.value(section, key) == IniFile::decode(IniFile::encode(c.value)),
               "a value set does not read back from the written bytes");
     }
 
     // With the values set, what is written reads back and writes the same bytes (a second
     // round trip would read those very bytes again, so it is not made).
     const QByteArray written = file.toBytes();
-    check(!readsInTheCodePage(written) || IniFile::fromBytes(written).toBytes() == written,
+    const IniFile last = IniFile::fromBytes(written);
+    const bool lastInTheCodePage = inTheCodePage(last);
+    check(!lastInTheCodePage || last.toBytes() == written,
           "writing what was read back changed the bytes");
 
     if (toDisk) {
@@ -160,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(saved || !error.isEmpty(), "a failed save gave no reason");
         if (saved) {
             const auto loaded = IniFile::load(path);
-            check(loaded && (!readsInTheCodePage(written) || loaded->toBytes() == written),
+            check(loaded && (!lastInTheCodePage || loaded->toBytes() == written),
                   "the saved file loads back otherwise");
         }
     }

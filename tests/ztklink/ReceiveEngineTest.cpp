@@ -144,12 +144,18 @@ TEST_F(ReceiveEngineTiming, MatchedRepliesDropALeftoverAndTheRequestWaitsForItsO
     }
 }
 
-// A request that names no block to echo (a raw command, an analog read) takes any valid reply.
+// A request that names no block to echo (a raw command, an analog read) takes any valid reply;
+// matching switched off holds at once, for the request waiting too (found by the fuzz target).
 TEST_F(ReceiveEngine, MatchedRepliesLeaveRequestsWithoutABlockAsTheyWere) {
     ztk->setMatchReplies(true);
     ASSERT_TRUE(ztk->PorComando(1, 0x33, 7));
     port->receive(reply(1, 0x34, 9));
     EXPECT_EQ(takeEvents(), QStringList{"RespuestaPLC 1 9 52"});
+
+    ASSERT_TRUE(ztk->RecibirPLC(1, 5));
+    ztk->setMatchReplies(false);
+    port->receive(reply(1, 0x0B, 4));
+    EXPECT_EQ(takeEvents(), QStringList{"RespuestaPLC 1 4 11"});
 }
 
 TEST_F(ReceiveEngine, TwentyBytesAreTakenAtOnceWithoutWaitingForTheGap) {
