@@ -122,7 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(first == asWritten(bytes, file.encoding() == IniFile::Encoding::Utf8),
           "a line was not written back as it was read");
     const IniFile reread = IniFile::fromBytes(first);
-    check(!inTheCodePage(reread) || entries(reread) == entries(file),
+    // A file read as UTF-8 may hold characters the code page lacks: written as "?", they do not
+    // read back (nor do the names they were part of).
+    const bool held = file.encoding() == IniFile::Encoding::Windows1252 ||
+                      IniFile::codePageHolds(QString::fromUtf8(
+                          bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes));
+    check(!held || !inTheCodePage(reread) || entries(reread) == entries(file),
           "reading what was written gives other sections, keys or values");
 
     bool refused = false;
