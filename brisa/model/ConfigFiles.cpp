@@ -150,6 +150,21 @@ class Reader {
     form::MainForm& form_;
 };
 
+// Why the file cannot be one of `kind` whatever its values. Random bytes, an empty or a text
+// file would load as an empty program, and programming it would wipe the node's scan list.
+std::optional<QString> structuralDamage(const IniFile& file, ConfigFiles::Kind kind) {
+    std::optional<QString> damage = file.damage();
+    if (!damage && kind == ConfigFiles::Kind::Program) {
+        for (const QString& section : {Sets, Net, Prog})
+            if (!file.sections().contains(section, Qt::CaseInsensitive))
+                damage = QStringLiteral("le falta la sección [%1]").arg(section);
+        for (const char* list : {"BlockFree", "BlockUsed"})
+            if (!damage && !file.value(Prog, QLatin1String(list)))
+                damage = QStringLiteral("le falta la lista %1").arg(QLatin1String(list));
+    }
+    return damage;
+}
+
 void showTrigger(form::MainForm& f, int n, const TriggerSet& t) {
     f.opVarTipoBit[n].setValue(t.mBit);
     f.opVarTipoByte[n].setValue(t.mByte);
@@ -184,13 +199,44 @@ std::optional<qint16> versionPosition(const QString& text) {
 ConfigFiles::ConfigFiles(Session& session, form::MainForm& form, MessagePresenter& messages)
     : session_(session), form_(form), messages_(messages) {}
 
-SaveResult ConfigFiles::SaveConfig(const QString& path) {
+SaveResult ConfigFiles::SaveConfig(const QString& path) { return SaveConfig(path, Kind::Settings); }
+
+SaveResult ConfigFiles::SaveConfig(const QString& path, Kind kind) {
+    // A link of someone else's, a folder or a device in the way, a folder that takes no
+    // writing, a file that is not ours: found before the file is read.
+    if (const files::Error e = files::check(path, fileKind(kind)); e.failed())
+        return SaveResult::of(e);
+    const QString target = files::resolve(path).path;
     QString error;
-    auto file = IniFile::load(path, &error);
-    if (!file) return {false, error};
+    auto file = IniFile::load(target, &error);
+    if (!file) return {false, error, files::Cause::Other, target};
     writeRecord(*file);
-    if (!file->save(path, &error)) return {false, error};
-    return {};
+    if (!file->modified()) return {true, {}, files::Cause::None, target};
+    files::Error e;
+    if (!file->save(target, &error, &e)) return {false, error, e.cause, target};
+    return {true, {}, files::Cause::None, target};
+}
+
+files::Kind ConfigFiles::fileKind(Kind kind) const {
+    if (kind == Kind::Settings) return files::Kind{true, {}};
+    // Keys written into a plan or a text would break it, and lines the loader refuses would be
+    // kept and refuse the program the next time: only a file that is ours is merged into.
+    return files::Kind{true, [this](const QString& path, qint64) -> std::optional<QString> {
+                           const auto file = IniFile::load(path);
+                           if (file && file->toBytes().trimmed().isEmpty()) return std::nullopt;
+                           if (!file || programFault(*file))
+                               return QStringLiteral("no es un programa de Brisa");
+                           return std::nullopt;
+                       }};
+}
+
+std::optional<QString> ConfigFiles::programFault(const IniFile& file) const {
+    if (auto damage = structuralDamage(file, Kind::Program)) return damage;
+    NodeConfig scratch;
+    Reader r(file, form_);
+    for (const ConfigField& field : configFields()) r.read(field, scratch);
+    if (r.failed()) return QStringLiteral("el valor de la clave %1 no es válido").arg(r.badKey);
+    return std::nullopt;
 }
 
 void ConfigFiles::writeRecord(IniFile& file) const {
@@ -213,18 +259,7 @@ LoadResult ConfigFiles::LoadConfig(const QString& path, Kind kind) {
 
 LoadResult ConfigFiles::loadFrom(const IniFile& file, Kind kind) {
     LoadResult result;
-    // Random bytes, an empty or a text file would load as an empty program, and programming it
-    // would wipe the node's scan list.
-    std::optional<QString> damage = file.damage();
-    if (!damage && kind == Kind::Program) {
-        for (const QString& section : {Sets, Net, Prog})
-            if (!file.sections().contains(section, Qt::CaseInsensitive))
-                damage = QStringLiteral("le falta la sección [%1]").arg(section);
-        for (const char* list : {"BlockFree", "BlockUsed"})
-            if (!damage && !file.value(Prog, QLatin1String(list)))
-                damage = QStringLiteral("le falta la lista %1").arg(QLatin1String(list));
-    }
-    if (damage) {
+    if (const std::optional<QString> damage = structuralDamage(file, kind)) {
         result.status = LoadResult::Status::NotAProgram;
         result.error = *damage;
         return result;
@@ -477,15 +512,25 @@ bool ConfigFiles::reportProgramLoad(const QString& path, const LoadResult& r, bo
 
 bool ConfigFiles::saveProgramFile(const QString& path) {
     const QString title = QStringLiteral("Salvar programa");
+    const auto refuse = [&](const SaveResult& r) {
+        const QString shown = r.path.isEmpty() ? path : r.path;
+        messages_.warning(
+            title,
+            r.cause == files::Cause::NotOurs
+                ? QStringLiteral("El archivo \"%1\" %2. No se guardó nada.").arg(shown, r.error)
+                : QStringLiteral("No se pudo guardar el archivo \"%1\": %2.").arg(shown, r.error));
+        return false;
+    };
+    // What would refuse the program refuses it before anything is written, the settings file
+    // included.
+    if (const files::Error e = files::check(path, fileKind(Kind::Program)); e.failed())
+        return refuse(SaveResult::of(e));
     const SaveResult settings = CollectAndSaveSettings();
     if (!settings.ok)
         qCWarning(lcConfig) << "settings file not saved:" << session_.settingsPath()
                             << settings.error;
-    const SaveResult r = SaveConfig(path);
-    if (!r.ok)
-        messages_.warning(
-            title, QStringLiteral("No se pudo guardar el archivo \"%1\": %2.").arg(path, r.error));
-    return r.ok;
+    const SaveResult r = SaveConfig(path, Kind::Program);
+    return r.ok || refuse(r);
 }
 
 QString ConfigFiles::badCopyPath(const QString& path) {

@@ -9,6 +9,10 @@
 
 namespace brisa {
 
+namespace files {
+struct Error;
+}
+
 // A configuration file in the Windows private-profile format that the configurator's users
 // already have: "[Section]" lines and "Key=value" lines, text in Windows-1252.
 //
@@ -51,9 +55,15 @@ class IniFile {
     // neither a section, a key, a comment (";") nor blank. nullopt for a well-formed file.
     std::optional<QString> damage() const;
 
+    // Whether setValue changed what the file holds since it was read (or was refused a
+    // change, which save() then names).
+    bool modified() const { return modified_; }
+
     QByteArray toBytes() const;
-    // Writes the whole file at once: the old file stays intact unless the new one is complete.
-    bool save(const QString& path, QString* error = nullptr) const;
+    // Writes the whole file at once through files::writeFile, as a file that may hold a
+    // password: the old file stays intact unless the new one reached the disk whole. `error`
+    // gets why not in Spanish, `failure` the cause.
+    bool save(const QString& path, QString* error = nullptr, files::Error* failure = nullptr) const;
 
     // Windows-1252 conversions used for these files.
     static QString decode(const QByteArray& bytes);
@@ -78,6 +88,7 @@ class IniFile {
 
     QVector<Line> lines_;
     QString refusedKey_;  // the first key whose value setValue refused
+    bool modified_ = false;
     // A name that equals and hashes without regard to letter case, without a folded copy.
     struct Caseless {
         QString name;
