@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -295,6 +296,32 @@ TEST_F(Simulated, ATraceHoldsNoPasswordUnlessAsked) {
             EXPECT_FALSE(r.out.toUtf8().contains(secret) || r.err.toUtf8().contains(secret));
         }
     }
+}
+
+// Interrupted (Ctrl+C) while the node answers slowly, a traced command ends at the frame on its
+// way and keeps its trace: the file then holds every frame that went over the line.
+TEST_F(Simulated, AnInterruptedCommandKeepsItsTrace) {
+    ASSERT_TRUE(startSim({"--delay", "300"}));
+    const QString trace = dir.filePath("interrumpida.txt");
+    QObject owner;
+    QProcess* cli = startCli({"readback", "--port", sim.link(), "--trace", trace}, &owner);
+    // The simulator's log is another process's file: looked at every 20 ms.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return framesLogged() >= 2; },
+                                       testsupport::scaledMs(10000), 20));
+    ::kill(pid_t(cli->processId()), SIGINT);
+    const CliRun r = finish(*cli);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Detenido por el usuario")) << r.err.toStdString();
+    QStringList logged;  // as the monitor writes the bytes
+    for (const QString& frame : simtest::SimProcess::loggedFrames(sim.pathInFolder("log")))
+        logged << frame.mid(2);
+    const QStringList lines =
+        QString::fromUtf8(FileTargets::bytesOf(trace)).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    ASSERT_LT(lines.size(), 32);  // it did stop early
+    QStringList traced;
+    for (const QString& line : lines) traced << line.mid(24, 59).trimmed();
+    EXPECT_EQ(traced, logged);
 }
 
 // Two commands tracing into one file at once: the file is one whole trace in the end (the last

@@ -113,7 +113,7 @@ class MachineOutput {
     void onStop(const std::function<void()>& f) { stopped_ = f; }
     // The core whose exchanges a stop ends.
     void watch(brisa::App& app) {
-        if (!on_) return;
+        if (!signals_) return;
         app_ = &app;
         QObject::connect(app.ZTK90.get(), &ztklink::CommZTK90::RespuestaPLC, &app.exchange, [&app] {
             if (stopRequested && app.exchange.running()) app.exchange.end();
