@@ -9,13 +9,13 @@ namespace brisacli {
 
 // What a subcommand accepts besides its file.
 enum OptionGroup {
-    NodeOptions = 1,       // --node, --sw, --memh, --tcp-port
-    LinkOptions = 2,       // --port, --baud, --plc-port, --trace, --trace-secrets
-    JsonOption = 4,        // --json
-    SaveOption = 8,        // --save
-    VerifyOption = 16,     // --verify
-    NodOption = 32,        // --nod
-    SecondsOption = 64,    // --seconds
+    NodeOptions = 1,  // --node, --sw, --memh, --tcp-port
+    LinkOptions = 2,  // --port, --baud, --plc-port, --trace, --trace-secrets
+    JsonOption = 4,   // --json
+    SaveOption = 8,     // --save
+    VerifyOption = 16,  // --verify
+    NodOption = 32,     // --nod
+    SecondsOption = 64, // --seconds
     PortOnlyOption = 128,  // --port alone
     ProgressOption = 256,  // --progress
     FleetOptions = 512,    // --jobs, --retries, --report, --check
