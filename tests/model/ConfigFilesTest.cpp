@@ -843,3 +843,20 @@ TEST_F(ConfigFilesTest, AFileThatWouldNotChangeIsNotWrittenAgain) {
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);  // a rewrite would be a new file in its place
 }
+
+// "Salvar" on a full disk: the program file there keeps every byte, the message names it and
+// says "disco lleno".
+TEST_F(ConfigFilesTest, SalvarOnAFullDiskKeepsTheOldProgramAndSaysWhy) {
+    testsupport::SmallDisk disk(64);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString path = disk.filePath(QStringLiteral("planta.nod"));
+    write(path, knownFile());
+    ASSERT_TRUE(disk.fill());
+    fillEveryField();
+    messages.messages.clear();
+    EXPECT_FALSE(files.saveProgramFile(path));
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(messages.messages[0].text,
+              QStringLiteral("No se pudo guardar el archivo \"%1\": disco lleno.").arg(path));
+    EXPECT_EQ(read(path), knownFile());
+}

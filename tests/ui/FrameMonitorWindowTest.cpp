@@ -365,6 +365,22 @@ TEST_F(MonitorWindow, PasswordsAreHiddenUntilAskedAndTheSavedFileIsPrivate) {
         QStringLiteral("no es una traza de tramas: no se sobrescribe")))
         << messages.messages[0].text.toStdString();
     EXPECT_EQ(testsupport::FileTargets::bytesOf(notes), QByteArray("Notas de la visita\n"));
+
+    // On a full disk the earlier file of lines stays as it was, and the message says why.
+    testsupport::SmallDisk disk(64);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString full = disk.filePath(QStringLiteral("tramas.txt"));
+    ASSERT_TRUE(w->saveTo(full));
+    const QByteArray before = testsupport::FileTargets::bytesOf(full);
+    for (int i = 0; i < 200; ++i)
+        w->monitor().add(FrameDirection::ToNode, attach, FrameVerdict::Ok);
+    ASSERT_TRUE(disk.fill());
+    messages.messages.clear();
+    EXPECT_FALSE(w->saveTo(full));
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].text.endsWith(QStringLiteral("tramas.txt\": disco lleno.")))
+        << messages.messages[0].text.toStdString();
+    EXPECT_EQ(testsupport::FileTargets::bytesOf(full), before);
 }
 
 }  // namespace
