@@ -11,6 +11,13 @@ constexpr std::uint8_t No = 0x00;
 constexpr std::uint8_t HighMemoryMark = 0x48;  // "H"
 constexpr int ShortSlot = 50;
 constexpr int MessageSlot = 255;  // 254 characters and a NUL
+// The node's password in the attachment block.
+constexpr int NodePasswordAt = 10;
+constexpr int NodePasswordSize = 4;
+// The stream: destinations, subjects, messages, then SMTP, POP, sender, user and the account's
+// password, the last slot.
+constexpr int AccountPasswordAt = TextStreamSize - ShortSlot;
+static_assert(MailAccounts * (2 * ShortSlot + MessageSlot) + 5 * ShortSlot == TextStreamSize);
 
 std::uint8_t flag(bool b) { return b ? Yes : No; }
 std::uint8_t byteOf(int v) { return static_cast<std::uint8_t>(v); }
@@ -43,6 +50,19 @@ void appendSlot(QByteArray& out, const QString& text, int size, char pad) {
     out.append(b);
 }
 }  // namespace
+
+std::uint16_t passwordBytes(int block) {
+    std::uint16_t bytes = 0;
+    if (block == AttachBlock)
+        for (int i = 0; i < NodePasswordSize; ++i)
+            bytes |= std::uint16_t(1u << (NodePasswordAt + i));
+    if (block >= FirstStreamBlock && block <= LastStreamBlock)
+        for (int i = 0; i < 16; ++i) {
+            const int at = (block - FirstStreamBlock) * 16 + i;
+            if (at >= AccountPasswordAt && at < TextStreamSize) bytes |= std::uint16_t(1u << i);
+        }
+    return bytes;
+}
 
 bool isScanListBlock(int block) {
     return (block >= 1 && block <= 4) || (block >= 7 && block <= 14);
@@ -113,8 +133,8 @@ void buildAttach(const ImageSnapshot& s, TxArea& tx) {
     for (int i = 0; i < MailAccounts; ++i) putHighFirst(tx, 2 * i, s.accounts[i].attachVariable);
     // The window insists on 4 characters; a shorter password is completed with NULs.
     const QByteArray pass = toWindows1252(s.nodePassword);
-    for (int i = 0; i < 4; ++i)
-        tx[10 + i] = i < pass.size() ? static_cast<std::uint8_t>(pass[i]) : 0;
+    for (int i = 0; i < NodePasswordSize; ++i)
+        tx[NodePasswordAt + i] = i < pass.size() ? static_cast<std::uint8_t>(pass[i]) : 0;
     putHighFirst(tx, 14, s.triggers[PopTrigger].variable);
 }
 

@@ -33,6 +33,11 @@ constexpr int LastStreamBlock = 161;
 // SMTP, POP, sender, user and password, each in its fixed slot.
 TextStream buildTextStream(const ImageSnapshot& s);
 
+// The data bytes of `block` that carry a password, bit i for byte i: the node's own in the
+// attachment block, the e-mail account's in the stream blocks it spans. 0 for the others. What
+// shows traffic to a person (the frame monitor, traces) hides these bytes.
+std::uint16_t passwordBytes(int block);
+
 // True for the blocks that carry scan-list entries: 1..4 and 7..14.
 bool isScanListBlock(int block);
 // Index of the first scan-list entry that a scan-list block carries.

@@ -48,8 +48,11 @@ QStringList programFaults(form::MainForm& form, const Session& session) {
         if (field.entry) {
             const form::TextBox& box = *field.entry(form);
             if (!field.accepts(box.text()))
-                lines << QStringLiteral("Valor no válido en %1 (%2): \"%3\" (%4)")
-                             .arg(field.label, field.key, box.text(), box.limitText());
+                lines << (field.secret
+                              ? QStringLiteral("Valor no válido en %1 (%2) (%3)")
+                                    .arg(field.label, field.key, box.limitText())
+                              : QStringLiteral("Valor no válido en %1 (%2): \"%3\" (%4)")
+                                    .arg(field.label, field.key, box.text(), box.limitText()));
         } else if (field.list) {
             const form::ListControl& list = *field.list(form);
             if (list.listIndex() < 0 || list.listIndex() > field.max - field.listOffset)

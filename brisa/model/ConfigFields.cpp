@@ -142,8 +142,10 @@ QList<ConfigField> build() {
     }
     all << text(Net, QStringLiteral("From"), REF(from), TextLen, Part::Mail,
                 QStringLiteral("Remitente"), CONTROL(txtRemitente));
-    all << text(Net, QStringLiteral("Pass"), REF(pass), PassLen, Part::Mail,
-                QStringLiteral("Contraseña del servidor"), CONTROL(txtAutPass));
+    ConfigField pass = text(Net, QStringLiteral("Pass"), REF(pass), PassLen, Part::Mail,
+                            QStringLiteral("Contraseña del servidor"), CONTROL(txtAutPass));
+    pass.secret = true;
+    all << pass;
     all << text(Net, QStringLiteral("POP"), REF(pop), TextLen, Part::Mail,
                 QStringLiteral("Servidor POP"), CONTROL(txtPop));
     all << text(Net, QStringLiteral("SMTP"), REF(smtp), TextLen, Part::Mail,
@@ -155,6 +157,7 @@ QList<ConfigField> build() {
     ConfigField nodoPass = text(Net, QStringLiteral("NodoPASS"), REF(nodoPass), NodoPassLen,
                                 Part::Mail, QStringLiteral("Contraseña del nodo"), CONTROL(txtNodoPASS));
     nodoPass.alphanumeric = true;
+    nodoPass.secret = true;
     all << nodoPass;
     all << number<qint16>(Net, QStringLiteral("MailRta"), REF(mailRta));
     all << number<qint16>(Net, QStringLiteral("Autenticar"), REF(autenticar));

@@ -36,6 +36,7 @@ struct ConfigField {
     qint64 min = 0, max = 0;  // Number: the record's type; Entry, Position: what is valid
     int maxLength = 0;        // Entry, Text: characters the field takes (0: no limit)
     bool alphanumeric = false;  // Text: ASCII letters and digits only
+    bool secret = false;        // a password: no message, report or JSON shows its value
     Part part = Part::None;
     bool saved = true;  // false: read for older files but written elsewhere (SoftVer)
     // Written by this program and not by the one before it: a program file holds all of these

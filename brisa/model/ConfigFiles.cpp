@@ -199,6 +199,29 @@ QString quotedLine(const QString& line) {
     return u'"' + (t.size() > Shown ? t.left(Shown) + QStringLiteral("…") : t) + u'"';
 }
 
+// Why the file cannot be one of `kind` whatever its values; `file` is `read` without a last line
+// that lacks its end. Random bytes, an empty or a text file would load as an empty program, and
+// programming it would wipe the node's scan list. Every line the program writes ends with a
+// line end: a program file whose last line does not may have been cut short anywhere, its value
+// too ("BlockUsed=000,001,002,00"); one cut where a line ends lacks the keys after the cut.
+// Either is refused: the rest of the file is part of the truth.
+std::optional<QString> structuralDamage(const IniFile& read, const IniFile& file,
+                                        ConfigFiles::Kind kind) {
+    std::optional<QString> damage = file.damage();
+    if (damage || kind != ConfigFiles::Kind::Program) return damage;
+    const QStringList sections = file.sections();
+    const QString all[] = {Sets, Net, Prog};
+    if (std::none_of(std::begin(all), std::end(all),
+                     [&](const QString& s) { return sections.contains(s, Qt::CaseInsensitive); }))
+        return QStringLiteral("le faltan las secciones [Sets], [Net] y [Prog]");
+    if (const auto unended = read.unendedLastLine())
+        return QStringLiteral("la última línea, %1, está incompleta: ¿el archivo está cortado?")
+            .arg(quotedLine(*unended));
+    if (const QStringList missing = missingProgramKeys(file); !missing.isEmpty())
+        return QStringLiteral("falta %1: ¿el archivo está cortado?").arg(someOf(missing, 3));
+    return std::nullopt;
+}
+
 void showTrigger(form::MainForm& f, int n, const TriggerSet& t) {
     f.opVarTipoBit[n].setValue(t.mBit);
     f.opVarTipoByte[n].setValue(t.mByte);
@@ -233,13 +256,45 @@ std::optional<qint16> versionPosition(const QString& text) {
 ConfigFiles::ConfigFiles(Session& session, form::MainForm& form, MessagePresenter& messages)
     : session_(session), form_(form), messages_(messages) {}
 
-SaveResult ConfigFiles::SaveConfig(const QString& path) {
+SaveResult ConfigFiles::SaveConfig(const QString& path) { return SaveConfig(path, Kind::Settings); }
+
+SaveResult ConfigFiles::SaveConfig(const QString& path, Kind kind) {
+    // A link of someone else's, a folder or a device in the way, a folder that takes no
+    // writing, a file that is not ours: found before the file is read.
+    if (const files::Error e = files::check(path, fileKind(kind)); e.failed())
+        return SaveResult::of(e);
+    const QString target = files::resolve(path).path;
     QString error;
-    auto file = IniFile::load(path, &error);
-    if (!file) return {false, error};
+    auto file = IniFile::load(target, &error);
+    if (!file) return {false, error, files::Cause::Other, target};
     writeRecord(*file);
-    if (!file->save(path, &error)) return {false, error};
-    return {};
+    if (!file->modified()) return {true, {}, files::Cause::None, target};
+    files::Error e;
+    if (!file->save(target, &error, &e)) return {false, error, e.cause, target};
+    return {true, {}, files::Cause::None, target};
+}
+
+files::Kind ConfigFiles::fileKind(Kind kind) const {
+    if (kind == Kind::Settings) return files::Kind{true, {}};
+    // Keys written into a plan or a text would break it, and lines the loader refuses would be
+    // kept and refuse the program the next time: only a file that is ours is merged into.
+    return files::Kind{true, [this](const QString& path, qint64) -> std::optional<QString> {
+                           const auto file = IniFile::load(path);
+                           if (file && file->toBytes().trimmed().isEmpty()) return std::nullopt;
+                           if (!file || programFault(*file))
+                               return QStringLiteral("no es un programa de Brisa");
+                           return std::nullopt;
+                       }};
+}
+
+std::optional<QString> ConfigFiles::programFault(const IniFile& read) const {
+    const IniFile file = read.withoutUnendedLastLine();
+    if (auto damage = structuralDamage(read, file, Kind::Program)) return damage;
+    NodeConfig scratch;
+    Reader r(file, form_, Kind::Program);
+    for (const ConfigField& field : configFields()) r.read(field, scratch);
+    if (r.failed()) return QStringLiteral("el valor de la clave %1 no es válido").arg(r.badKey);
+    return std::nullopt;
 }
 
 void ConfigFiles::writeRecord(IniFile& file) const {
@@ -262,34 +317,11 @@ LoadResult ConfigFiles::LoadConfig(const QString& path, Kind kind) {
 
 LoadResult ConfigFiles::loadFrom(const IniFile& whole, Kind kind) {
     LoadResult result;
-    // Every line the program writes ends with a line end: a last line without one may have been
-    // cut short anywhere, its value too ("BlockUsed=000,001,002,00"). A program file is refused
-    // for it; a settings file takes the default for that key, as for any key it lacks.
+    // A settings file takes the default for the value of a last line without its end, as for
+    // any key it lacks; a program file is refused for it (structuralDamage).
     const std::optional<QString> unended = whole.unendedLastLine();
-    const IniFile cutOff = unended ? whole.withoutUnendedLastLine() : IniFile();
-    const IniFile& file = unended ? cutOff : whole;
-    // Random bytes, an empty or a text file would load as an empty program, and programming it
-    // would wipe the node's scan list.
-    std::optional<QString> damage = file.damage();
-    if (!damage && kind == Kind::Program) {
-        const QStringList sections = file.sections();
-        const QString all[] = {Sets, Net, Prog};
-        if (std::none_of(std::begin(all), std::end(all), [&](const QString& s) {
-                return sections.contains(s, Qt::CaseInsensitive);
-            }))
-            damage = QStringLiteral("le faltan las secciones [Sets], [Net] y [Prog]");
-    }
-    // A file cut short where a line ends lacks the keys after the cut; one cut inside a line
-    // ends in it. Either is refused: the rest of the file is part of the truth.
-    if (!damage && kind == Kind::Program && unended)
-        damage = QStringLiteral("la última línea, %1, está incompleta: ¿el archivo está cortado?")
-                     .arg(quotedLine(*unended));
-    if (!damage && kind == Kind::Program) {
-        const QStringList missing = missingProgramKeys(file);
-        if (!missing.isEmpty())
-            damage = QStringLiteral("falta %1: ¿el archivo está cortado?").arg(someOf(missing, 3));
-    }
-    if (damage) {
+    const IniFile file = whole.withoutUnendedLastLine();
+    if (const std::optional<QString> damage = structuralDamage(whole, file, kind)) {
         result.status = LoadResult::Status::NotAProgram;
         result.error = *damage;
         return result;
@@ -559,15 +591,25 @@ bool ConfigFiles::reportProgramLoad(const QString& path, const LoadResult& r, bo
 
 bool ConfigFiles::saveProgramFile(const QString& path) {
     const QString title = QStringLiteral("Salvar programa");
+    const auto refuse = [&](const SaveResult& r) {
+        const QString shown = r.path.isEmpty() ? path : r.path;
+        messages_.warning(
+            title,
+            r.cause == files::Cause::NotOurs
+                ? QStringLiteral("El archivo \"%1\" %2. No se guardó nada.").arg(shown, r.error)
+                : QStringLiteral("No se pudo guardar el archivo \"%1\": %2.").arg(shown, r.error));
+        return false;
+    };
+    // What would refuse the program refuses it before anything is written, the settings file
+    // included.
+    if (const files::Error e = files::check(path, fileKind(Kind::Program)); e.failed())
+        return refuse(SaveResult::of(e));
     const SaveResult settings = CollectAndSaveSettings();
     if (!settings.ok)
         qCWarning(lcConfig) << "settings file not saved:" << session_.settingsPath()
                             << settings.error;
-    const SaveResult r = SaveConfig(path);
-    if (!r.ok)
-        messages_.warning(
-            title, QStringLiteral("No se pudo guardar el archivo \"%1\": %2.").arg(path, r.error));
-    return r.ok;
+    const SaveResult r = SaveConfig(path, Kind::Program);
+    return r.ok || refuse(r);
 }
 
 QString ConfigFiles::badCopyPath(const QString& path) {

@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "MessagePresenter.h"
 #include "Session.h"
+#include "files/SafeFile.h"
 #include "form/MainForm.h"
 
 namespace brisa {
@@ -14,6 +15,12 @@ namespace brisa {
 struct SaveResult {
     bool ok = true;
     QString error;  // why it failed, in Spanish
+    files::Cause cause = files::Cause::None;  // a value that cannot be saved: None
+    QString path;  // the file meant, a link followed (empty when it did not get that far)
+    // What the writer said.
+    static SaveResult of(const files::Error& e) {
+        return {!e.failed(), e.reason(), e.cause, e.path};
+    }
 };
 
 struct LoadResult {
@@ -55,8 +62,12 @@ class ConfigFiles {
     ConfigFiles(Session& session, form::MainForm& form, MessagePresenter& messages);
 
     // Writes every key of the record to `path`, keeping what else the file holds. Does not
-    // read the window.
-    SaveResult SaveConfig(const QString& path);
+    // read the window. A file that would hold what it holds already is not written again.
+    // A program file replaces only an empty file or one that loads as a program file: the
+    // lines kept are then all well-formed, and what is saved loads back as saved.
+    enum class Kind { Settings, Program };
+    SaveResult SaveConfig(const QString& path, Kind kind);
+    SaveResult SaveConfig(const QString& path);  // the settings file's rules
     // Sets every key of the record in `file`, keeping what else it holds: what SaveConfig
     // writes.
     void writeRecord(IniFile& file) const;
@@ -66,7 +77,9 @@ class ConfigFiles {
     // older files lack them all) and a last line that ends, so a file cut short anywhere is
     // refused. A settings file may lack anything (a new one holds only the port map) and takes
     // the defaults for it, for the value of a last line without its end too.
-    enum class Kind { Settings, Program };
+    // Why "Cargar" would refuse `file` as a program file (its structure or a value that is no
+    // valid value); nothing when it would load it.
+    std::optional<QString> programFault(const IniFile& file) const;
     // Reads `path` into the record, then fills the window. A missing file gives the defaults
     // (a settings file; a program file that is missing is refused). Shows no message: the
     // callers below do.
@@ -103,6 +116,10 @@ class ConfigFiles {
     // For a handler that the window's fill runs: the warning is kept for the load's caller to
     // show once the window is filled (in LoadResult::warnings); outside a fill it is shown now.
     void warnAfterFill(const QString& title, const QString& text);
+
+    // How a file of `kind` is written: owner-only, and a program file only over an empty file
+    // or a program file.
+    files::Kind fileKind(Kind kind) const;
 
   private:
     // Tells the user what a "Cargar" of `path` gave; false when the file was refused.

@@ -1,39 +1,19 @@
 #include "IniFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
 
 #include "FileErrors.h"
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
+#include "files/SafeFile.h"
 
 namespace brisa {
 
 namespace {
 
 constexpr char Codec[] = "windows-1252";
-
-// Settings and program files hold the e-mail account's password: a new one is readable by its
-// owner only, from the moment it exists (permissions set afterwards would leave an instant in
-// which anybody could open it). A file that exists keeps its permissions, which QSaveFile
-// carries over, so a file its owner chose to share stays shared.
-bool openPrivately(QSaveFile& f) {
-#ifdef Q_OS_UNIX
-    const mode_t previous = ::umask(S_IRWXG | S_IRWXO);
-    const bool opened = f.open(QIODevice::WriteOnly);
-    ::umask(previous);
-    return opened;
-#else
-    return f.open(QIODevice::WriteOnly);
-#endif
-}
 
 // The code page leaves these bytes undefined; the converter passes them on as C1 controls,
 // which would hide damage in a file.
@@ -300,6 +280,7 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
     for (const QString* text : {&section, &key, &value}) {
         if (text->contains(u'\r') || text->contains(u'\n')) {
             if (refusedKey_.isEmpty()) refusedKey_ = key;
+            modified_ = true;  // a change that cannot be saved: save() must run to say so
             return false;
         }
     }
@@ -309,6 +290,7 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
     if (s < 0) {
         lines_.append(Line{QByteArray(), u'[' + section + u']'});
         lines_.append(line);
+        modified_ = true;
         return true;
     }
     const int k = findKey(s, key);
@@ -316,13 +298,17 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
         // Keep the key's spelling from the file; only the value changes.
         const QString& old = lines_[k].text;
         const QString updated = old.left(old.indexOf(u'=') + 1) + value;
-        if (updated != old) lines_[k] = Line{QByteArray(), updated};
+        if (updated != old) {
+            lines_[k] = Line{QByteArray(), updated};
+            modified_ = true;
+        }
         return true;
     }
     // After the section's last non-blank line, so that blank lines stay between sections.
     int at = sectionEnd(s);
     while (at > s + 1 && lines_[at - 1].text.trimmed().isEmpty()) --at;
     lines_.insert(at, line);
+    modified_ = true;
     return true;
 }
 
@@ -373,24 +359,19 @@ QByteArray IniFile::toBytes() const {
     return out;
 }
 
-bool IniFile::save(const QString& path, QString* error) const {
+bool IniFile::save(const QString& path, QString* error, files::Error* failure) const {
     if (!refusedKey_.isEmpty()) {
         if (error)
             *error = QStringLiteral("el valor de la clave %1 contiene un salto de línea")
                          .arg(refusedKey_);
         return false;
     }
-    QSaveFile f(path);
-    if (!openPrivately(f)) {
-        if (error) *error = fileErrorText(f.error());
-        return false;
-    }
-    f.write(toBytes());
-    if (!f.commit()) {
-        if (error) *error = fileErrorText(f.error());
-        return false;
-    }
-    return true;
+    // Settings and program files hold the e-mail account's password.
+    const files::Error e = files::writeFile(path, toBytes(), files::Kind{true, {}});
+    if (!e.failed()) return true;
+    if (error) *error = e.reason();
+    if (failure) *failure = e;
+    return false;
 }
 
 }  // namespace brisa

@@ -9,6 +9,10 @@
 
 namespace brisa {
 
+namespace files {
+struct Error;
+}
+
 // A configuration file in the Windows private-profile format that the configurator's users
 // already have: "[Section]" lines and "Key=value" lines, text in Windows-1252.
 //
@@ -65,10 +69,15 @@ class IniFile {
     IniFile withoutUnendedLastLine() const;
     // Whether every character of `text` has a byte in the code page the files are written in.
     static bool codePageHolds(QStringView text);
+    // Whether setValue changed what the file holds since it was read (or was refused a
+    // change, which save() then names).
+    bool modified() const { return modified_; }
 
     QByteArray toBytes() const;
-    // Writes the whole file at once: the old file stays intact unless the new one is complete.
-    bool save(const QString& path, QString* error = nullptr) const;
+    // Writes the whole file at once through files::writeFile, as a file that may hold a
+    // password: the old file stays intact unless the new one reached the disk whole. `error`
+    // gets why not in Spanish, `failure` the cause.
+    bool save(const QString& path, QString* error = nullptr, files::Error* failure = nullptr) const;
 
     // Windows-1252 conversions used for these files.
     static QString decode(const QByteArray& bytes);
@@ -95,6 +104,7 @@ class IniFile {
     Encoding encoding_ = Encoding::Windows1252;
     bool lastLineEnded_ = true;
     QString refusedKey_;  // the first key whose value setValue refused
+    bool modified_ = false;
     // A name that equals and hashes without regard to letter case, without a folded copy.
     struct Caseless {
         QString name;

@@ -57,8 +57,9 @@ bool SettingsStore::writeValue(const QString& section, const QString& key, const
                                QString* error) {
     auto file = IniFile::load(path_, error);
     if (!file) return false;
-    file->setValue(section, key, value);
-    return file->save(path_, error);
+    if (!file->setValue(section, key, value)) return file->save(path_, error);  // names the key
+    // A value it already holds leaves the file alone: nothing to lose on a full disk.
+    return !file->modified() || file->save(path_, error);
 }
 
 }  // namespace brisa

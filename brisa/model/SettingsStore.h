@@ -15,7 +15,7 @@ struct RegionalSettings {
 
 // File, folder and system services of the configurator: one configuration file selected at a
 // time, read and written by section and key, plus a few system queries. Every write reaches
-// the disk at once and whole (see IniFile::save).
+// the disk at once and whole, or leaves the file as it was (see IniFile::save).
 class SettingsStore {
   public:
     // The Windows-1252 byte of the first character of `ch` ("?" when it has none, 0 for an
@@ -38,7 +38,8 @@ class SettingsStore {
     // cannot be read.
     QString readValue(const QString& section, const QString& key, const QString& fallback) const;
     // Stores the value, creating file, section and key as needed; false (with the reason in
-    // `error`) when the file cannot be read or written.
+    // `error`) when the file cannot be read or written. A file that already holds the value is
+    // not written again.
     bool writeValue(const QString& section, const QString& key, const QString& value,
                     QString* error = nullptr);
 

@@ -1,6 +1,10 @@
 #include "FrameMonitor.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include "Frame.h"
+#include "compiler/Image.h"
 
 namespace brisa::monitor {
 
@@ -24,8 +28,23 @@ QString verdictText(FrameVerdict verdict) {
     return {};
 }
 
-QString hexText(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+QString hexText(const QByteArray& bytes, const QBitArray& hidden) {
+    QString text = QString::fromLatin1(bytes.toHex(' ').toUpper());
+    for (qsizetype i = 0; i < bytes.size() && i < hidden.size(); ++i)
+        if (hidden.testBit(i)) text.replace(3 * i, 2, QStringLiteral("**"));
+    return text;
+}
+
+QBitArray passwordPositions(const QByteArray& bytes) {
+    if (bytes.size() != frame::Size || static_cast<quint8>(bytes[1]) != frame::Command::Write)
+        return {};
+    const std::uint16_t data = brisa::compiler::passwordBytes(static_cast<quint8>(bytes[2]));
+    if (data == 0) return {};
+    QBitArray positions(frame::Size);
+    for (int i = 0; i < frame::DataSize; ++i)
+        if (data & (1u << i)) positions.setBit(frame::DataOffset + i);
+    positions.setBit(frame::Size - 1);
+    return positions;
 }
 
 QString requestMeaning(const QByteArray& bytes) {
@@ -49,15 +68,39 @@ QString requestMeaning(const QByteArray& bytes) {
     }
 }
 
-QString lineText(const FrameLine& line) {
+QString lineText(const FrameLine& line, bool showSecrets) {
     // 59 characters hold 20 bytes: the columns after the bytes stay aligned.
-    QString text = QStringLiteral("%1 ms  %2  %3  %4")
-                       .arg(line.ms, 8)
-                       .arg(directionText(line.direction), hexText(line.bytes).leftJustified(59),
-                            verdictText(line.verdict).leftJustified(14));
+    QString text =
+        QStringLiteral("%1 ms  %2  %3  %4")
+            .arg(line.ms, 8)
+            .arg(directionText(line.direction),
+                 hexText(line.bytes, showSecrets ? QBitArray() : line.secret).leftJustified(59),
+                 verdictText(line.verdict).leftJustified(14));
     if (!line.meaning.isEmpty()) text += QStringLiteral("  ") + line.meaning;
     while (text.endsWith(QLatin1Char(' '))) text.chop(1);
     return text;
+}
+
+files::Kind linesFileKind() {
+    return files::Kind{true, [](const QString& path, qint64 size) -> std::optional<QString> {
+                           if (size == 0) return std::nullopt;
+                           // What lineText makes: time, then a direction. The head of the file
+                           // says it; a trace may be long.
+                           static const QRegularExpression line(
+                               QStringLiteral("^ *[0-9]+ ms  (PC → nodo|nodo → PC)  "));
+                           constexpr qint64 Head = 4096;
+                           QFile f(path);
+                           if (f.open(QIODevice::ReadOnly)) {
+                               QList<QByteArray> lines = f.read(Head).split('\n');
+                               if (size > Head) lines.removeLast();  // cut by the head's end
+                               bool ours = !lines.isEmpty();
+                               for (const QByteArray& l : lines)
+                                   if (!l.isEmpty() && !line.match(QString::fromUtf8(l)).hasMatch())
+                                       ours = false;
+                               if (ours) return std::nullopt;
+                           }
+                           return QStringLiteral("no es una traza de tramas");
+                       }};
 }
 
 FrameMonitor::FrameMonitor(Clock clock, QObject* parent)
@@ -89,11 +132,31 @@ QString FrameMonitor::replyMeaning(const QByteArray& bytes, FrameVerdict verdict
     return answered.isEmpty() ? QString() : QStringLiteral("respuesta a ") + answered;
 }
 
+QBitArray FrameMonitor::secretBytes(FrameDirection direction, const QByteArray& bytes,
+                                    FrameVerdict verdict) const {
+    const QBitArray positions = passwordPositions(bytes);
+    // Whatever else comes back for a write that carried a password (a reply cut short, one that
+    // failed its check, another frame altogether) may hold its echo anywhere: only the node id,
+    // command and block are shown.
+    if (direction == FrameDirection::FromNode && !passwordPositions(lastRequest_).isEmpty() &&
+        (verdict != FrameVerdict::Ok || positions.isEmpty())) {
+        QBitArray all(int(bytes.size()), true);
+        for (int i = 0; i < frame::DataOffset && i < all.size(); ++i) all.clearBit(i);
+        return all;
+    }
+    return positions;
+}
+
 void FrameMonitor::add(FrameDirection direction, const QByteArray& bytes, FrameVerdict verdict) {
     if (direction == FrameDirection::ToNode) lastRequest_ = bytes;
     if (paused_) return;
-    FrameLine line{clock_() - start_, direction, bytes, verdict,
-                   direction == FrameDirection::ToNode ? requestMeaning(bytes) : replyMeaning(bytes, verdict)};
+    FrameLine line{
+        clock_() - start_,
+        direction,
+        bytes,
+        verdict,
+        direction == FrameDirection::ToNode ? requestMeaning(bytes) : replyMeaning(bytes, verdict),
+        secretBytes(direction, bytes, verdict)};
     if (static_cast<int>(lines_.size()) >= Capacity) {
         emit aboutToRemoveFirst();
         lines_.pop_front();
@@ -112,7 +175,7 @@ void FrameMonitor::clear() {
 
 QString FrameMonitor::text() const {
     QString all;
-    for (const FrameLine& line : lines_) all += lineText(line) + QLatin1Char('\n');
+    for (const FrameLine& line : lines_) all += lineText(line, showSecrets_) + QLatin1Char('\n');
     return all;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBitArray>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -7,6 +8,7 @@
 #include <functional>
 
 #include "CommZTK90.h"
+#include "files/SafeFile.h"
 
 namespace brisa::monitor {
 
@@ -17,17 +19,28 @@ struct FrameLine {
     QByteArray bytes;
     ztklink::FrameVerdict verdict = ztklink::FrameVerdict::Ok;
     QString meaning;  // empty when the frame means nothing the configurator knows
+    QBitArray secret;  // the bytes that carry a password (empty: none)
 };
 
 QString directionText(ztklink::FrameDirection direction);
 QString verdictText(ztklink::FrameVerdict verdict);
-// "01 0B 64 ...", upper case, one space between bytes.
-QString hexText(const QByteArray& bytes);
+// "01 0B 64 ...", upper case, one space between bytes; a byte set in `hidden` is "**".
+QString hexText(const QByteArray& bytes, const QBitArray& hidden = {});
+// The bytes of a frame that carry a password, when it is a write of a block that holds one or
+// the node's echo of that write (command and block say which): its data bytes of the password
+// and its check byte, which would give their sum away. Empty for any other frame.
+QBitArray passwordPositions(const QByteArray& frame);
 // What a frame written to the node asks for: "lectura bloque 100", "escritura bloque 31",
 // "cambio de modo: inspección"; empty for anything else.
 QString requestMeaning(const QByteArray& frame);
-// The line as the monitor shows it and the trace file holds it.
-QString lineText(const FrameLine& line);
+// The line as the monitor shows it and the trace file holds it: the password bytes as "**"
+// unless `showSecrets`.
+QString lineText(const FrameLine& line, bool showSecrets = false);
+
+// How a file of these lines is written (a trace, the monitor's "Guardar"): owner-only, as it
+// holds the password bytes when the user asks to see them; it replaces only an empty file or
+// another file of these lines.
+files::Kind linesFileKind();
 
 // The traffic of one link control as lines: time, direction, bytes, verdict and meaning. It
 // keeps the last Capacity lines; while paused, the traffic is not recorded.
@@ -49,7 +62,10 @@ class FrameMonitor : public QObject {
     void clear();
     void setPaused(bool paused) { paused_ = paused; }
     bool paused() const { return paused_; }
-    // Every line kept, each ended by a line break.
+    // Whether the lines show the password bytes (kept either way; off by default).
+    void setShowSecrets(bool show) { showSecrets_ = show; }
+    bool showSecrets() const { return showSecrets_; }
+    // Every line kept, each ended by a line break, as lineText shows it.
     QString text() const;
 
   signals:
@@ -64,11 +80,14 @@ class FrameMonitor : public QObject {
 
   private:
     QString replyMeaning(const QByteArray& bytes, ztklink::FrameVerdict verdict) const;
+    QBitArray secretBytes(ztklink::FrameDirection direction, const QByteArray& bytes,
+                          ztklink::FrameVerdict verdict) const;
 
     Clock clock_;
     qint64 start_;
     std::deque<FrameLine> lines_;
     bool paused_ = false;
+    bool showSecrets_ = false;
     QByteArray lastRequest_;  // the last frame written, for what a reply answers
     ztklink::CommZTK90* link_ = nullptr;
 };

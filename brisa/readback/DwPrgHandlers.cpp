@@ -156,9 +156,9 @@ bool DwPrgHandlers::saveTo(const QString& path) {
     const SaveResult r = saveNdFile(path, buffer_);
     main_.pointer.setBusy(wasBusy);
     if (!r.ok)
-        messages_.warning(
-            QStringLiteral("Guardar configuración nodo"),
-            QStringLiteral("No se pudo guardar el archivo \"%1\": %2.").arg(path, r.error));
+        messages_.warning(QStringLiteral("Guardar configuración nodo"),
+                          QStringLiteral("No se pudo guardar el archivo \"%1\": %2.")
+                              .arg(r.path.isEmpty() ? path : r.path, r.error));
     return r.ok;
 }
 

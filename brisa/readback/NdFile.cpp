@@ -1,20 +1,20 @@
 #include "NdFile.h"
 
-#include <QSaveFile>
-
 namespace brisa::readback {
 
+files::Kind ndFileKind() {
+    // Only another node image, or an empty file, is replaced: the size says it, as nothing
+    // else of ours is 301 bytes long.
+    return files::Kind{
+        false, [](const QString&, qint64 size) -> std::optional<QString> {
+            if (size == 0 || size == ReadBackSize) return std::nullopt;
+            return QStringLiteral("no es una imagen de nodo (.nd, %1 bytes)").arg(ReadBackSize);
+        }};
+}
+
 SaveResult saveNdFile(const QString& path, const ReadBackBuffer& buffer) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return {false, file.errorString()};
-    const auto size = qint64(buffer.size());
-    if (file.write(reinterpret_cast<const char*>(buffer.data()), size) != size) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return {false, why};
-    }
-    if (!file.commit()) return {false, file.errorString()};
-    return {};
+    const QByteArray bytes(reinterpret_cast<const char*>(buffer.data()), qsizetype(buffer.size()));
+    return SaveResult::of(files::writeFile(path, bytes, ndFileKind()));
 }
 
 }  // namespace brisa::readback

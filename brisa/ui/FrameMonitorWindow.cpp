@@ -1,5 +1,6 @@
 #include "FrameMonitorWindow.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -7,7 +8,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -36,6 +36,10 @@ FrameLineModel::FrameLineModel(const FrameMonitor& monitor, QObject* parent)
     });
 }
 
+void FrameLineModel::linesShownAnew() {
+    if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1), {Qt::DisplayRole});
+}
+
 int FrameLineModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(monitor_.lines().size());
 }
@@ -46,7 +50,7 @@ QVariant FrameLineModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return monitor::lineText(line);
+            return monitor::lineText(line, monitor_.showSecrets());
         case Qt::ForegroundRole:
             // A failed frame stands out; its verdict says what failed in words as well.
             if (line.verdict != ztklink::FrameVerdict::Ok) return QColor(0xA0, 0x30, 0x00);
@@ -86,6 +90,12 @@ FrameMonitorWindow::FrameMonitorWindow(ztklink::CommZTK90& link, MessagePresente
     auto* save = new QPushButton(QStringLiteral("&Guardar..."), this);
     save->setObjectName(QStringLiteral("cmdGuardar"));
     save->setToolTip(QStringLiteral("Guardar las líneas en un archivo de texto"));
+    // The node's passwords are "**" unless the user asks to see them, on the screen and in
+    // what "Guardar" writes.
+    secrets_ = new QCheckBox(QStringLiteral("Mostrar &contraseñas"), this);
+    secrets_->setObjectName(QStringLiteral("chkContrasenas"));
+    secrets_->setToolTip(
+        QStringLiteral("Mostrar los bytes de las contraseñas del nodo en lugar de **"));
     auto* close = new QPushButton(QStringLiteral("Ce&rrar"), this);
     close->setObjectName(QStringLiteral("cmdCerrar"));
     for (QPushButton* b : {pause_, clear, save, close}) b->setAutoDefault(false);
@@ -96,6 +106,7 @@ FrameMonitorWindow::FrameMonitorWindow(ztklink::CommZTK90& link, MessagePresente
     bar->addWidget(pause_);
     bar->addWidget(clear);
     bar->addWidget(save);
+    bar->addWidget(secrets_);
     bar->addStretch(1);
     bar->addWidget(count_);
     bar->addWidget(close);
@@ -106,6 +117,10 @@ FrameMonitorWindow::FrameMonitorWindow(ztklink::CommZTK90& link, MessagePresente
     connect(pause_, &QPushButton::clicked, this, &FrameMonitorWindow::togglePause);
     connect(clear, &QPushButton::clicked, monitor_, &FrameMonitor::clear);
     connect(save, &QPushButton::clicked, this, &FrameMonitorWindow::chooseFileAndSave);
+    connect(secrets_, &QCheckBox::toggled, this, [this](bool show) {
+        monitor_->setShowSecrets(show);
+        model_->linesShownAnew();
+    });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
@@ -154,15 +169,15 @@ void FrameMonitorWindow::chooseFileAndSave() {
 }
 
 bool FrameMonitorWindow::saveTo(const QString& path) {
-    // A file that cannot be written whole is left as it was.
-    QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(monitor_->text().toUtf8()) >= 0 &&
-                    file.commit();
-    if (!ok)
+    // A file that cannot be written whole is left as it was; only another file of lines (or
+    // an empty one) is replaced.
+    const files::Error e =
+        files::writeFile(path, monitor_->text().toUtf8(), monitor::linesFileKind());
+    if (e.failed())
         messages_.warning(QStringLiteral("Monitor de tramas"),
-                          QStringLiteral("No se pudo guardar el archivo \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
-    return ok;
+                          QStringLiteral("No se pudo guardar el archivo \"%1\": %2.")
+                              .arg(QDir::toNativeSeparators(e.path), e.reason()));
+    return !e.failed();
 }
 
 }  // namespace brisa::ui

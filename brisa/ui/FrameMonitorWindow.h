@@ -7,6 +7,7 @@
 #include "FrameMonitor.h"
 #include "MessagePresenter.h"
 
+class QCheckBox;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -21,6 +22,8 @@ class FrameLineModel : public QAbstractListModel {
     explicit FrameLineModel(const monitor::FrameMonitor& monitor, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    // The monitor shows its lines otherwise now (its passwords, say): every row again.
+    void linesShownAnew();
     QVariant data(const QModelIndex& index, int role) const override;
 
   private:
@@ -31,7 +34,8 @@ class FrameLineModel : public QAbstractListModel {
 // "Monitor de tramas": every frame the link control writes and every run of bytes it takes
 // in, one line each, live. Not modal; it listens only while it is open, and its clock starts
 // when it opens. "Pausa" stops recording, "Borrar" empties it, "Guardar..." writes the lines
-// to a text file. The list follows the newest line unless the user scrolled up.
+// to a text file, "Mostrar contraseñas" shows the password bytes the lines otherwise hide.
+// The list follows the newest line unless the user scrolled up.
 class FrameMonitorWindow : public QWidget {
     Q_OBJECT
   public:
@@ -55,6 +59,7 @@ class FrameMonitorWindow : public QWidget {
     FrameLineModel* model_;
     QListView* view_;
     QPushButton* pause_;
+    QCheckBox* secrets_;
     QLabel* count_;
     bool follow_ = true;  // the view shows the newest line and keeps doing so
 };

@@ -1,8 +1,11 @@
+#include <sys/stat.h>
+
 #include <QRegularExpression>
 #include <QSignalSpy>
 
 #include "AppFixture.h"
 #include "ProgramFiles.h"
+#include "FileTargets.h"
 
 using brisa::App;
 
@@ -162,6 +165,43 @@ TEST_F(StartUpTest, TheNodeTypeTheUserLeftIsChosenAgain) {
     EXPECT_EQ(next.form.cbSoftVer.text(), QStringLiteral("1.15"));
     EXPECT_FALSE(next.form.mnMemH.enabled());
     EXPECT_TRUE(again.messages.isEmpty());
+}
+
+// The start-up writes "Brisa.ini" only when something in it changes (the software version a
+// file lacks). A start that changes nothing leaves the very same file; on a full disk, where
+// any write fails, the file keeps every byte (the port map, the e-mail password) and the start
+// goes on.
+TEST_F(StartUpTest, ChangesNothingInTheSettingsFileItNeedNotChangeEvenOnAFullDisk) {
+    const QByteArray full =
+        "[Sets]\r\nPort=2\r\nSoftVer=65\r\n[Net]\r\nSMTP=smtp.planta\r\n"
+        "Pass=secreto\r\n[Puertos]\r\nCOM2=/dev/ttyUSB0\r\n";
+    writeSettings(full);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(settingsPath()).constData(), &before), 0);
+    startUp();
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(settingsPath()).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(settingsBytes(), full);
+
+    testsupport::SmallDisk disk(64);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    QByteArray withoutVersion = full;
+    withoutVersion.replace("SoftVer=65\r\n", "");
+    for (const QByteArray& bytes : {full, withoutVersion}) {
+        const QString path = disk.filePath(QStringLiteral("Brisa.ini"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        ASSERT_TRUE(disk.fill());
+        RecordingPresenter quiet;
+        App onFullDisk(quiet);
+        onFullDisk.startUp(disk.path());
+        EXPECT_EQ(onFullDisk.form.cbPSerie.text(), QStringLiteral("COM2:"));
+        EXPECT_EQ(testsupport::FileTargets::bytesOf(path), bytes);
+        QFile::remove(disk.filePath(QStringLiteral(".relleno")));
+    }
 }
 
 // --- devices behind the PC ports ---

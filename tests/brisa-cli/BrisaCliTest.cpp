@@ -389,7 +389,9 @@ TEST_F(ProgramCli, TraceOnQueryAndModeAndAnUnwritableFile) {
 
     const CliRun bad = brisaCli({"query", "--port", sim.link(), "--trace", sim.pathInFolder("no/such/dir/t.txt")});
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_TRUE(bad.err.contains("No se pudo abrir el archivo de traza")) << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.contains("No se puede escribir la traza en \"" +
+                                 sim.pathInFolder("no/such/dir/t.txt") + "\": la carpeta no existe."))
+        << bad.err.toStdString();
 }
 
 // --- the node query, the mode switch and inspection ---
@@ -926,14 +928,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"fleet", "FILE", "--report", "x.txt"},
                   2,
                   "El informe debe terminar en .json o .csv: \"x.txt\"."},
-        UsageCase{"FleetReportInAFolderThatIsNot",
-                  {"fleet", "FILE", "--report", "FOLDER/no/r.csv"},
-                  2,
-                  "No se puede escribir el informe en \"FOLDER/no\""},
-        UsageCase{"FleetWithAPort",
-                  {"fleet", "FILE", "--port", "/dev/null"},
-                  2,
-                  "La orden fleet no admite --port."},
+        UsageCase{"FleetReportInAFolderThatIsNot", {"fleet", "FILE", "--report", "FOLDER/no/r.csv"}, 2,
+                  "No se puede escribir el informe en \"FOLDER/no/r.csv\": la carpeta no existe."},
+        UsageCase{"FleetWithAPort", {"fleet", "FILE", "--port", "/dev/null"}, 2, "La orden fleet no admite --port."},
         UsageCase{"QueryWithoutPort", {"query"}, 2, "Falta --port"},
         UsageCase{"ModeWithoutMode", {"mode", "--port", "/dev/null"}, 2, "Falta el modo"},
         UsageCase{"UnknownMode", {"mode", "sleep", "--port", "/dev/null"}, 2, "Modo no válido"},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "QtPrinters.h"
 #include "compiler/Image.h"
 
@@ -184,4 +186,38 @@ TEST(Image, NotAnImageBlock) {
         EXPECT_FALSE(buildBlock(block, s, nullptr, tx)) << block;
         EXPECT_EQ(tx, before) << block;
     }
+}
+
+// What the monitor and the traces hide is exactly where the two passwords go: two images that
+// differ only in the passwords (every character different, each at its full length) differ
+// in exactly the bytes passwordBytes names, block by block, the other texts filled too.
+TEST(Image, PasswordBytesAreExactlyTheBytesThePasswordsTakeUp) {
+    ImageSnapshot s;
+    for (MailAccount& a : s.accounts) {
+        a.destination = QString(50, u'd');
+        a.subject = QString(50, u's');
+        a.message = QString(254, u'm');
+    }
+    s.smtp = QString(50, u'S');
+    s.pop = QString(50, u'P');
+    s.sender = QString(50, u'F');
+    s.authUser = QString(50, u'U');
+    ImageSnapshot other = s;
+    s.nodePassword = QStringLiteral("ab12");
+    s.authPassword = QString(50, u'x');
+    other.nodePassword = QStringLiteral("CD34");
+    other.authPassword = QString(50, u'y');
+    const QList<ImageBlock> a = buildImage(4, 1.15, s), b = buildImage(4, 1.15, other);
+    ASSERT_EQ(a.size(), 138);
+    ASSERT_EQ(b.size(), a.size());
+    int hidden = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        std::uint16_t differ = 0;
+        for (int k = 0; k < 16; ++k)
+            if (a[i].bytes[k] != b[i].bytes[k]) differ |= std::uint16_t(1u << k);
+        EXPECT_EQ(passwordBytes(a[i].block), differ) << "block " << a[i].block;
+        hidden += std::popcount(differ);
+    }
+    EXPECT_EQ(hidden, 4 + 50);
+    for (int block : {0, 5, 6, 30, 31, 33, 100, 240}) EXPECT_EQ(passwordBytes(block), 0) << block;
 }

@@ -328,4 +328,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "Falta el valor de Dirección IP"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A password the check refuses is named by its field and never shown: the status line is what
+// brisa-cli prints and what a fleet's report and --progress carry.
+class GateOfAPassword : public ExchangeFixture {};
+
+TEST_F(GateOfAPassword, NamesTheFieldWithoutItsValue) {
+    chooseNode(true, QStringLiteral("1.15"));
+    compileSomeBlocks();
+    form.txtIP[0].setText(QStringLiteral("10"));
+    form.txtNodoPASS.setText(QStringLiteral("Z q7"));
+    form.cmdProgramar.visible() ? form.cmdProgramar.press() : app.programming.cmdProgramar_Click();
+    const QString said = form.lbProgramado.caption();
+    EXPECT_TRUE(said.contains(QStringLiteral("Contraseña del nodo (NodoPASS)")))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Z q7"))) << said.toStdString();
+    EXPECT_TRUE(port->written.isEmpty());
+}
+
 }  // namespace

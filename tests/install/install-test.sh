@@ -29,6 +29,14 @@ for f in bin/brisa bin/brisa-cli bin/ztknode-sim \
          share/man/man1/brisa-cli.1.gz share/man/man1/ztknode-sim.1.gz share/doc/brisa/copyright; do
     [ -e "$prefix/$f" ] || fail "$f not installed"
 done
+# Installed, the programs look for the driver in the prefix's library folder and nowhere else,
+# the libraries beside themselves: no entry of the build's search path is left behind.
+runpaths=$("$source/tests/headless/runpath.sh" "$prefix/bin" "$prefix/$libdir/libztklink.so.1.0.0" \
+    "$prefix/$libdir/libztklink_widgets.so.1.0.0") || fail "search paths: $runpaths"
+for program in brisa brisa-cli ztknode-sim; do
+    grep -qx "$program: \$ORIGIN/../$libdir" <<<"$runpaths" || fail "search paths: $runpaths"
+done
+grep -qx 'libztklink_widgets.so.1.0.0: $ORIGIN' <<<"$runpaths" || fail "search paths: $runpaths"
 soname=$(objdump -p "$prefix/$libdir/libztklink.so.1.0.0" | awk '$1 == "SONAME" {print $2}')
 [ "$soname" = libztklink.so.1 ] || fail "SONAME is '$soname'"
 grep -q '^Description: Driver comunicación ZTK90 Full Duplex$' "$prefix/$libdir/pkgconfig/ztklink.pc" \

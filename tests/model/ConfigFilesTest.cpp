@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 
 #include "ConfigFields.h"
+#include "FileTargets.h"
 #include "ModelFixture.h"
 #include "ProgramFiles.h"
 
@@ -891,4 +894,119 @@ TEST_F(ConfigFilesTest, ProgramFilesRememberTheirNode) {
     form.opNodo232x485.setValue(true);
     ASSERT_TRUE(files.LoadConfig(settingsPath()).ok());
     EXPECT_TRUE(form.opNodoEth.value());
+}
+
+// --- what "Salvar" may replace ---
+
+struct SalvarTarget {
+    testsupport::TargetKind kind;
+    bool written;
+    const char* why;  // in the message of a refusal
+};
+
+class SalvarTargets : public ModelFixture, public ::testing::WithParamInterface<SalvarTarget> {};
+
+// A program file replaces only a program file (or an empty file): keys merged into a plan or
+// notes would break them, and a line the loader refuses, kept, would refuse the program the
+// next time. A refusal names the file and says why, and nothing is written, the settings file
+// neither; a link of somebody else's is not followed, one of our own is.
+TEST_P(SalvarTargets, AreWrittenOrRefusedNamingTheFile) {
+    const SalvarTarget& c = GetParam();
+    testsupport::FileTargets targets(knownFile());
+    const testsupport::MadeTarget t = targets.make(c.kind);
+    if (!t.skipReason.isEmpty()) GTEST_SKIP() << t.skipReason.toStdString();
+    fillEveryField();
+    messages.messages.clear();
+    const QByteArray settings = read(settingsPath());
+
+    EXPECT_EQ(files.saveProgramFile(t.path), c.written);
+    if (c.written) {
+        EXPECT_TRUE(messages.messages.isEmpty());
+        ASSERT_TRUE(files.loadProgramFile(t.path));
+        EXPECT_TRUE(QFileInfo(t.path).isSymLink());
+        EXPECT_NE(testsupport::FileTargets::bytesOf(t.resolved), t.before);
+        return;
+    }
+    ASSERT_EQ(messages.messages.size(), 1);
+    const QString text = messages.messages[0].text;
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.why))) << text.toStdString();
+    EXPECT_TRUE(text.contains(c.kind == testsupport::TargetKind::ForeignLink ? t.path : t.resolved))
+        << text.toStdString();
+    EXPECT_EQ(testsupport::FileTargets::bytesOf(t.resolved), t.before);
+    EXPECT_EQ(read(settingsPath()), settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SalvarTargets,
+    ::testing::Values(SalvarTarget{testsupport::TargetKind::Plan, false,
+                                   "no es un programa de Brisa: no se sobrescribe"},
+                      SalvarTarget{testsupport::TargetKind::Text, false,
+                                   "no es un programa de Brisa: no se sobrescribe"},
+                      SalvarTarget{testsupport::TargetKind::JunkProgram, false,
+                                   "no es un programa de Brisa: no se sobrescribe"},
+                      SalvarTarget{testsupport::TargetKind::Folder, false, "es una carpeta"},
+                      SalvarTarget{testsupport::TargetKind::ReadOnlyFolder, false,
+                                   "carpeta de solo lectura"},
+                      SalvarTarget{testsupport::TargetKind::ForeignLink, false,
+                                   "enlace simbólico de otro usuario"},
+                      SalvarTarget{testsupport::TargetKind::OwnLink, true, ""}),
+    [](const auto& info) { return std::string(testsupport::targetKindName(info.param.kind)); });
+
+// Saved over a program file that holds more than "Salvar" writes (a key of a newer version, a
+// value the load skipped, a key repeated further down, which loading never reads), the file
+// loads back to exactly the configuration saved, quietly; an empty file is taken as new.
+TEST_F(ConfigFilesTest, WhatIsSavedOverAProgramFileLoadsBackAsSaved) {
+    for (const QByteArray& before :
+         {knownFile() + "[Futuro]\r\nClave=1\r\n",
+          knownFile().replace("Id232=1", "Id232=999") + "Id232=7\r\n", QByteArray()}) {
+        const QString path = filePath("sobre.nod");
+        write(path, before);
+        fillEveryField();
+        files.CollectSettings();
+        const NodeConfig saved = session.config;
+        const QStringList shown = windowState();
+        messages.messages.clear();
+        ASSERT_TRUE(files.saveProgramFile(path));
+
+        ModelFixture::write(filePath("otro.nod"), "");
+        ASSERT_TRUE(files.LoadConfig(filePath("otro.nod")).ok());
+        ASSERT_TRUE(files.loadProgramFile(path));
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.value(0).text.toStdString();
+        files.CollectSettings();
+        EXPECT_TRUE(session.config == saved) << before.left(40).toStdString();
+        if (before.contains("[Futuro]")) {
+            EXPECT_EQ(IniFile::load(path)->value("Futuro", "Clave"), QStringLiteral("1"));
+        }
+    }
+}
+
+// A file that would hold what it holds already is not written again: it stays the very same
+// file, not a copy put in its place.
+TEST_F(ConfigFilesTest, AFileThatWouldNotChangeIsNotWrittenAgain) {
+    fillEveryField();
+    const QString path = filePath("igual.nod");
+    ASSERT_TRUE(files.saveProgramFile(path));
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    ASSERT_TRUE(files.saveProgramFile(path));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // a rewrite would be a new file in its place
+}
+
+// "Salvar" on a full disk: the program file there keeps every byte, the message names it and
+// says "disco lleno".
+TEST_F(ConfigFilesTest, SalvarOnAFullDiskKeepsTheOldProgramAndSaysWhy) {
+    testsupport::SmallDisk disk(64);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString path = disk.filePath(QStringLiteral("planta.nod"));
+    write(path, knownFile());
+    ASSERT_TRUE(disk.fill());
+    fillEveryField();
+    messages.messages.clear();
+    EXPECT_FALSE(files.saveProgramFile(path));
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(messages.messages[0].text,
+              QStringLiteral("No se pudo guardar el archivo \"%1\": disco lleno.").arg(path));
+    EXPECT_EQ(read(path), knownFile());
 }

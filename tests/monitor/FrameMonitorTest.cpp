@@ -6,15 +6,16 @@
 #include <QFile>
 
 #include "App.h"
+#include "AppOnSim.h"
 #include "ExchangeFixture.h"
 #include "Frame.h"
 #include "FrameMonitor.h"
 #include "ManualClock.h"
 #include "QtPrinters.h"
 #include "QtSerialPort.h"
-#include "AppOnSim.h"
 #include "SimProcess.h"
 #include "Wait.h"
+#include "compiler/Image.h"
 
 using namespace brisa::monitor;
 using ztklink::FrameDirection;
@@ -113,6 +114,68 @@ TEST_F(Monitor, KeepsTheLastTenThousandPausesAndClears) {
     monitor.add(FrameDirection::FromNode, {}, FrameVerdict::NoReply);
     ASSERT_EQ(monitor.lines().size(), 1u);
     EXPECT_EQ(monitor.lines()[0].meaning, QStringLiteral("respuesta a escritura bloque 9"));
+}
+
+// The data bytes of the frames sent to the node, in order, as the lines show them ("*" for a
+// hidden byte), from the bytes column: a text that spans blocks reads whole.
+QByteArray dataShown(const QString& text) {
+    QByteArray bytes;
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.contains(QStringLiteral("PC → nodo"))) continue;
+        const QStringList hex = line.mid(24, 59).split(u' ', Qt::SkipEmptyParts);
+        for (qsizetype i = frame::DataOffset;
+             i < hex.size() && i < frame::DataOffset + frame::DataSize; ++i)
+            bytes += hex[i] == QStringLiteral("**") ? QByteArray("*")
+                                                    : QByteArray::fromHex(hex[i].toLatin1());
+    }
+    return bytes;
+}
+
+// The node's password goes in the attachment block, the e-mail account's across the last
+// stream blocks, and the node echoes every write: each of those bytes is "**" in the lines
+// (and the check byte of those frames, which would give their sum away), in the request, in
+// the echo and in a reply cut short or spoilt, unless the user asks to see them.
+TEST_F(Monitor, PasswordBytesAreHiddenUnlessAsked) {
+    brisa::compiler::ImageSnapshot s;
+    s.nodePassword = QStringLiteral("Zq7w");
+    s.authPassword = QStringLiteral("clave-del-correo-2024");  // over two stream blocks
+    s.smtp = QStringLiteral("smtp.planta.example");
+    const QByteArray nodePassword = "Zq7w", accountPassword = "clave-del-correo-2024";
+    for (const brisa::compiler::ImageBlock& b : brisa::compiler::buildImage(4, 1.15, s)) {
+        frame::Data data;
+        std::copy(b.bytes.begin(), b.bytes.end(), data.begin());
+        const QByteArray request = blockFrame(frame::Command::Write, quint8(b.block), data);
+        monitor.add(FrameDirection::ToNode, request, FrameVerdict::Ok);
+        monitor.add(FrameDirection::FromNode, request, FrameVerdict::Ok);
+        if (b.block == brisa::compiler::AttachBlock || b.block == 159) {
+            QByteArray spoilt = request;
+            spoilt[frame::Size - 1] = char(spoilt[frame::Size - 1] ^ 0x55);
+            monitor.add(FrameDirection::ToNode, request, FrameVerdict::Ok);
+            monitor.add(FrameDirection::FromNode, request.left(17), FrameVerdict::Incomplete);
+            monitor.add(FrameDirection::ToNode, request, FrameVerdict::Ok);
+            monitor.add(FrameDirection::FromNode, spoilt, FrameVerdict::Checksum);
+        }
+    }
+    const QString hidden = monitor.text();
+    const QByteArray shown = dataShown(hidden);
+    EXPECT_FALSE(shown.contains(nodePassword));
+    EXPECT_FALSE(shown.contains(accountPassword.left(4)));
+    EXPECT_FALSE(shown.contains(accountPassword.mid(16)));  // the part in the next block
+    EXPECT_FALSE(hidden.contains(QLatin1String(nodePassword)) ||
+                 hidden.contains(QLatin1String(accountPassword)));
+    EXPECT_TRUE(shown.contains("smtp.planta.example"));  // only the passwords are hidden
+    // Every line of a frame that carries a password hides its check byte too.
+    for (const FrameLine& l : monitor.lines()) {
+        if (l.bytes.size() == frame::Size && !passwordPositions(l.bytes).isEmpty()) {
+            EXPECT_TRUE(lineText(l).mid(24, 59).trimmed().endsWith(QStringLiteral("**")))
+                << lineText(l).toStdString();
+        }
+    }
+
+    monitor.setShowSecrets(true);
+    const QByteArray all = dataShown(monitor.text());
+    EXPECT_TRUE(all.contains(nodePassword));
+    EXPECT_TRUE(all.contains(accountPassword));
 }
 
 // --- a programming run against the simulated node ---

@@ -238,12 +238,14 @@ class SaveNd : public ::testing::Test {
     App app{messages};
 };
 
-TEST_F(SaveNd, WritesExactly301BytesOverAnyEarlierFile) {
+// The file holds exactly the buffer's 301 bytes, whatever an earlier image held; a file that is
+// no image (another size) is not replaced, and the message says so.
+TEST_F(SaveNd, WritesExactly301BytesOverAnEarlierImageOnly) {
     readImage(9);
     const QString path = dir.filePath("nodo.nd");
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write(QByteArray(1000, 'x'));
+    old.write(QByteArray(301, 'x'));
     old.close();
 
     QStringList asked;
@@ -262,6 +264,20 @@ TEST_F(SaveNd, WritesExactly301BytesOverAnyEarlierFile) {
     EXPECT_EQ(bytes.mid(256), QByteArray(45, '\0'));
     EXPECT_TRUE(messages.texts.isEmpty());
     EXPECT_FALSE(app.form.pointer.busy());
+
+    const QString other = dir.filePath("otro.nd");
+    QFile notAnImage(other);
+    ASSERT_TRUE(notAnImage.open(QIODevice::WriteOnly));
+    notAnImage.write(QByteArray(1000, 'x'));
+    notAnImage.close();
+    EXPECT_FALSE(app.readBack.saveTo(other));
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].contains("\"" + other +
+                                           "\": no es una imagen de nodo (.nd, 301 bytes): no se "
+                                           "sobrescribe"))
+        << messages.texts[0].toStdString();
+    ASSERT_TRUE(notAnImage.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notAnImage.readAll(), QByteArray(1000, 'x'));
 }
 
 TEST_F(SaveNd, AFailureNamesTheFileAndLeavesNoPartialFile) {

@@ -84,7 +84,7 @@ TEST_F(DwPrgWindowTest, SalvarAsksBeforeReplacingAFileNamedWithoutItsSuffix) {
     for (const bool replace : {false, true}) {
         QFile old(existing);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("anterior");
+        old.write(QByteArray(301, '\x11'));  // an earlier image: the only file it replaces
         old.close();
         QString question;
         saveAsTyped(QStringLiteral("nodo"), replace, question);  // typed without its suffix
@@ -97,7 +97,7 @@ TEST_F(DwPrgWindowTest, SalvarAsksBeforeReplacingAFileNamedWithoutItsSuffix) {
         if (replace)
             EXPECT_EQ(bytes.left(256), QByteArray(256, '\x3C'));
         else
-            EXPECT_EQ(bytes, QByteArray("anterior"));
+            EXPECT_EQ(bytes, QByteArray(301, '\x11'));
         EXPECT_FALSE(QFile::exists(QDir(folder()).filePath(QStringLiteral("Files/nodo"))));
     }
 }

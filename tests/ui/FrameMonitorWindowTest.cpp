@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
 #include <QListView>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "FileTargets.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
 #include "TestTime.h"
@@ -100,8 +102,8 @@ TEST_F(MonitorWindow, OpensFromTheKeyboardAndIsUsableFromIt) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         walked << focused();
     }
-    EXPECT_EQ(walked, (QStringList{"lstTramas", "cmdPausa", "cmdBorrar", "cmdGuardar", "cmdCerrar",
-                                   "lstTramas", "cmdPausa"}));
+    EXPECT_EQ(walked, (QStringList{"lstTramas", "cmdPausa", "cmdBorrar", "cmdGuardar",
+                                   "chkContrasenas", "cmdCerrar", "lstTramas"}));
 
     // Alt+P pauses (a button's mnemonic clicks it a moment later), and the same button then
     // says "Seguir".
@@ -314,6 +316,71 @@ TEST_F(MonitorWindow, SavingWritesTheLinesOrSaysWhyNot) {
     EXPECT_EQ(messages.messages.size(), 2);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), text);
+}
+
+}  // namespace
+
+namespace {
+
+// The node's passwords are "**" in the list and in what "Guardar" writes until "Mostrar
+// contraseñas" is checked, which shows them in the lines already there too; the saved file
+// is its owner's alone, and "Guardar" replaces only an earlier file of lines.
+TEST_F(MonitorWindow, PasswordsAreHiddenUntilAskedAndTheSavedFileIsPrivate) {
+    FrameMonitorWindow* w = open();
+    QByteArray attach = frame(34);  // the node's password in bytes 10 to 13 of the data
+    attach.replace(13, 4, "Zq7w");
+    w->monitor().add(FrameDirection::ToNode, attach, FrameVerdict::Ok);
+    w->monitor().add(FrameDirection::FromNode, attach, FrameVerdict::Ok);
+    const QString password = QStringLiteral("5A 71 37 77");
+    ASSERT_EQ(shown(*w).size(), 2);
+    for (const QString& line : shown(*w)) {
+        EXPECT_FALSE(line.contains(password)) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("** ** ** **"))) << line.toStdString();
+    }
+    const QString hidden = dir.filePath(QStringLiteral("oculto.txt"));
+    ASSERT_TRUE(w->saveTo(hidden));
+    EXPECT_FALSE(QString::fromUtf8(testsupport::FileTargets::bytesOf(hidden)).contains(password));
+    EXPECT_FALSE(QFile::permissions(hidden) &
+                 (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+
+    auto* show = w->findChild<QCheckBox*>(QStringLiteral("chkContrasenas"));
+    ASSERT_NE(show, nullptr);
+    EXPECT_FALSE(show->isChecked());
+    show->click();
+    for (const QString& line : shown(*w))
+        EXPECT_TRUE(line.contains(password)) << line.toStdString();
+    ASSERT_TRUE(w->saveTo(hidden));  // an earlier file of lines is replaced
+    EXPECT_TRUE(QString::fromUtf8(testsupport::FileTargets::bytesOf(hidden)).contains(password));
+
+    const QString notes = dir.filePath(QStringLiteral("notas.txt"));
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Notas de la visita\n");
+    }
+    messages.messages.clear();
+    EXPECT_FALSE(w->saveTo(notes));
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].text.contains(
+        QStringLiteral("no es una traza de tramas: no se sobrescribe")))
+        << messages.messages[0].text.toStdString();
+    EXPECT_EQ(testsupport::FileTargets::bytesOf(notes), QByteArray("Notas de la visita\n"));
+
+    // On a full disk the earlier file of lines stays as it was, and the message says why.
+    testsupport::SmallDisk disk(64);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString full = disk.filePath(QStringLiteral("tramas.txt"));
+    ASSERT_TRUE(w->saveTo(full));
+    const QByteArray before = testsupport::FileTargets::bytesOf(full);
+    for (int i = 0; i < 200; ++i)
+        w->monitor().add(FrameDirection::ToNode, attach, FrameVerdict::Ok);
+    ASSERT_TRUE(disk.fill());
+    messages.messages.clear();
+    EXPECT_FALSE(w->saveTo(full));
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].text.endsWith(QStringLiteral("tramas.txt\": disco lleno.")))
+        << messages.messages[0].text.toStdString();
+    EXPECT_EQ(testsupport::FileTargets::bytesOf(full), before);
 }
 
 }  // namespace

@@ -136,7 +136,9 @@ TEST_F(MainWindowTest, SalvarAsksBeforeReplacingAFileNamedWithoutItsSuffix) {
     for (const bool replace : {false, true}) {
         QFile old(existing);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("[Sets]\r\nPort=7\r\n");
+        QFile program(QStringLiteral(TEST_DATA_DIR "/serial.nod"));  // "Salvar" replaces a program
+        ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+        old.write(program.readAll().replace("\r\nPort=1\r\n", "\r\nPort=7\r\n"));
         old.close();
         QString question;
         saveAsTyped(QStringLiteral("prog"), replace, question);  // typed without its suffix
@@ -148,6 +150,27 @@ TEST_F(MainWindowTest, SalvarAsksBeforeReplacingAFileNamedWithoutItsSuffix) {
         old.close();
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Files/prog"))));
     }
+}
+
+// The question about replacing a file comes first; a file that is no program is then refused
+// with a message naming it, and stays as it was.
+TEST_F(MainWindowTest, SalvarAsksFirstAndThenRefusesAFileThatIsNoProgram) {
+    const QString notes = dir.filePath(QStringLiteral("Files/notas.nod"));
+    QFile old(notes);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("Notas de la visita\n");
+    old.close();
+    messages.messages.clear();
+    QString question;
+    saveAsTyped(QStringLiteral("notas"), true, question);
+    window.saveProgram();
+    EXPECT_TRUE(question.contains(QStringLiteral("notas.nod"))) << question.toStdString();
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].text.contains(
+        notes + QStringLiteral("\" no es un programa de Brisa: no se sobrescribe")))
+        << messages.messages[0].text.toStdString();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("Notas de la visita\n"));
 }
 
 }  // namespace

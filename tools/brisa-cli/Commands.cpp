@@ -23,9 +23,11 @@
 #include "QtSerialPort.h"
 #include "ReceiveEngine.h"
 #include "SignalPipe.h"
+#include "Trace.h"
 #include "compiler/Image.h"
 #include "compiler/ProgrammingSequence.h"
 #include "readback/ImageVerification.h"
+#include "readback/NdFile.h"
 #include "readback/NodeImage.h"
 #include <algorithm>
 
@@ -82,26 +84,36 @@ enum class Outcome { Refused, LinkFailure, Failed };
 // "total": t}) and, last, one with the outcome ({"resultado": "ok" | "fallo" | "rechazado",
 // "mensaje", "bloques", "enlace": whether the link failed, "diferencias", "sinComparar"}).
 // The texts for a person go to stderr as without it; stdout carries nothing else.
+//
+// A traced command (--trace) stops the same way on SIGINT or SIGTERM, so that its trace of
+// what went before is kept; a second signal ends it at once, the trace file as it was.
 class MachineOutput {
   public:
-    explicit MachineOutput(const QCommandLineParser& p)
-        : on_(p.optionNames().contains(QStringLiteral("progress")) &&
-              p.isSet(QStringLiteral("progress"))) {
-        if (!on_) return;
+    explicit MachineOutput(const QCommandLineParser& p) : on_(isSet(p, "progress")) {
+        if (!on_ && !isSet(p, "trace")) return;
         signals_ = std::make_unique<SignalPipe>();
-        signals_->onSignal([this](int) {
-            if (stopRequested) return;
+        signals_->onSignal([this](int signal) {
+            if (stopRequested) {
+                if (!on_) {
+                    std::signal(signal, SIG_DFL);
+                    std::raise(signal);
+                }
+                return;
+            }
             stopRequested = true;
             // The reply on its way ends the exchange instead of sending the next request.
             if (app_)
                 QObject::disconnect(app_->ZTK90.get(), &ztklink::CommZTK90::RespuestaPLC,
                                     &app_->dispatch, nullptr);
+            if (stopped_) stopped_();
         });
     }
     bool on() const { return on_; }
+    // Called at a stop, for a command that waits on something else than an exchange.
+    void onStop(const std::function<void()>& f) { stopped_ = f; }
     // The core whose exchanges a stop ends.
     void watch(brisa::App& app) {
-        if (!on_) return;
+        if (!signals_) return;
         app_ = &app;
         QObject::connect(app.ZTK90.get(), &ztklink::CommZTK90::RespuestaPLC, &app.exchange, [&app] {
             if (stopRequested && app.exchange.running()) app.exchange.end();
@@ -137,6 +149,9 @@ class MachineOutput {
     }
 
   private:
+    static bool isSet(const QCommandLineParser& p, const char* option) {
+        return p.optionNames().contains(QLatin1String(option)) && p.isSet(QLatin1String(option));
+    }
     QJsonObject outcome(const QString& result, const QString& message, bool link) const {
         return {{QStringLiteral("resultado"), result},
                 {QStringLiteral("mensaje"), message},
@@ -148,6 +163,7 @@ class MachineOutput {
     int done_ = 0;
     std::unique_ptr<SignalPipe> signals_;
     brisa::App* app_ = nullptr;
+    std::function<void()> stopped_;
 };
 
 // The node-type options of the command line, checked before anything is loaded.
@@ -178,6 +194,7 @@ struct LinkChoices {
     std::optional<int> baud;
     ztklink::ModeloPuertoPLC plcPort = ztklink::B;
     QString trace;  // the file that gets the frame monitor's lines, or none
+    bool traceSecrets = false;  // the password bytes in it as they went
 };
 
 std::optional<Failure> readLinkChoices(const QCommandLineParser& p, LinkChoices& c) {
@@ -207,6 +224,9 @@ std::optional<Failure> readLinkChoices(const QCommandLineParser& p, LinkChoices&
         c.trace = p.value(QStringLiteral("trace"));
         if (c.trace.isEmpty()) return usage(QStringLiteral("--trace necesita un nombre de archivo."));
     }
+    c.traceSecrets = p.isSet(QStringLiteral("trace-secrets"));
+    if (c.traceSecrets && c.trace.isEmpty())
+        return usage(QStringLiteral("--trace-secrets va con --trace: el archivo de la traza."));
     return std::nullopt;
 }
 
@@ -289,40 +309,22 @@ class ProgressLine {
     bool shown_;
 };
 
-// The frame monitor's lines written to a file as they come, so that a run that fails or is
-// interrupted leaves every line before it.
-class TraceFile : public QObject {
-  public:
-    TraceFile(ztklink::CommZTK90& link, const QString& path, QObject* parent)
-        : QObject(parent), file_(path), monitor_([this] { return clock_.elapsed(); }, this) {
-        monitor_.watch(link);
-        connect(&monitor_, &brisa::monitor::FrameMonitor::appended, this,
-                [this](const brisa::monitor::FrameLine& line) {
-                    file_.write((brisa::monitor::lineText(line) + QLatin1Char('\n')).toUtf8());
-                    file_.flush();
-                });
-    }
-    bool open() { return file_.open(QIODevice::WriteOnly | QIODevice::Truncate); }
-    QString errorText() const { return file_.errorString(); }
-
-  private:
-    static QElapsedTimer started() {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }
-    QElapsedTimer clock_ = started();  // before the monitor, which reads it first
-    QFile file_;
-    brisa::monitor::FrameMonitor monitor_;
-};
+// The trace of the command's link, when asked for: it outlives the core, whose last frames it
+// holds, and takes its file's place once the command has ended.
+std::unique_ptr<TraceFile> activeTrace;
 
 // The PC link as the options chose it, on the device they named, traced when asked.
 std::optional<Failure> applyLink(brisa::App& app, const LinkChoices& link) {
     if (!link.trace.isEmpty()) {
-        auto* trace = new TraceFile(*app.ZTK90, link.trace, &app);
-        if (!trace->open())
-            return Failure{1, QStringLiteral("No se pudo abrir el archivo de traza \"%1\": %2.")
-                                  .arg(link.trace, trace->errorText())};
+        // Made before the first frame: a file that cannot take the trace stops the command
+        // before the node is touched.
+        activeTrace = std::make_unique<TraceFile>(*app.ZTK90, link.trace, link.traceSecrets);
+        if (!activeTrace->open()) {
+            const brisa::files::Error e = activeTrace->error();
+            activeTrace.reset();
+            return Failure{1, QStringLiteral("No se puede escribir la traza en \"%1\": %2.")
+                                  .arg(e.path, e.reason())};
+        }
     }
     // The PC link speed is chosen last, as a user who sets it after the node type.
     if (link.baud) app.form.cbBaudios.setListIndex(app.form.cbBaudios.find(QString::number(*link.baud)));
@@ -582,13 +584,36 @@ int runAudit(const QCommandLineParser& p) {
 
 std::optional<Failure> saveWindowAsProgram(brisa::App& app, const QString& path);
 
+Failure saveFailure(const QString& path, const QString& why) {
+    return Failure{1, QStringLiteral("No se pudo guardar el archivo \"%1\": %2.").arg(path, why)};
+}
+
+// The files a command will write, checked before the node is touched: a reading is not
+// repeated for a name that cannot take its result.
+std::optional<Failure> checkOutputs(const QCommandLineParser& p, const brisa::App& app) {
+    for (const auto& [option, kind] :
+         {std::pair{"save", brisa::readback::ndFileKind()},
+          std::pair{"nod", app.files.fileKind(brisa::ConfigFiles::Kind::Program)}}) {
+        if (!p.optionNames().contains(QLatin1String(option)) || !p.isSet(QLatin1String(option)))
+            continue;
+        const brisa::files::Error e = brisa::files::check(p.value(QLatin1String(option)), kind);
+        if (e.failed()) return saveFailure(e.path, e.reason());
+    }
+    return std::nullopt;
+}
+
 int runReadBack(const QCommandLineParser& p) {
     for (const char* option : {"save", "nod"})
         if (p.isSet(QLatin1String(option)) && p.value(QLatin1String(option)).isEmpty())
             return fail(usage(QStringLiteral("--%1 necesita un nombre de archivo.").arg(QLatin1String(option))));
+    MachineOutput out(p);
     LinkedApp linked;
-    if (auto f = connectLink(p, linked)) return fail(*f);
     brisa::App& app = linked.app;
+    if (auto f = readLinkChoices(p, linked.link)) return fail(*f);
+    startHeadless(app);
+    if (auto f = checkOutputs(p, app)) return fail(*f);
+    if (auto f = applyLink(app, linked.link)) return fail(*f);
+    out.watch(app);
     if (auto f = runExchange(app, linked.link.port, &app.readBack,
                              &brisa::readback::DwPrgHandlers::completed,
                              [&] { app.form.nmRecupProg.choose(); }))
@@ -614,9 +639,8 @@ int runReadBack(const QCommandLineParser& p) {
 // A program file from the window as it is now, as "Salvar" writes it.
 std::optional<Failure> saveWindowAsProgram(brisa::App& app, const QString& path) {
     app.files.CollectSettings();
-    const brisa::SaveResult r = app.files.SaveConfig(path);
-    if (!r.ok)
-        return Failure{1, QStringLiteral("No se pudo guardar el archivo \"%1\": %2.").arg(path, r.error)};
+    const brisa::SaveResult r = app.files.SaveConfig(path, brisa::ConfigFiles::Kind::Program);
+    if (!r.ok) return saveFailure(r.path.isEmpty() ? path : r.path, r.error);
     return std::nullopt;
 }
 
@@ -650,9 +674,11 @@ int runMode(const QCommandLineParser& p) {
     const QString mode = fileArgument(p).toLower();
     if (mode != QLatin1String("inspect") && mode != QLatin1String("normal"))
         return fail(usage(QStringLiteral("Modo no válido: \"%1\" (inspect o normal).").arg(fileArgument(p))));
+    MachineOutput out(p);
     LinkedApp linked;
     if (auto f = connectLink(p, linked)) return fail(*f);
     brisa::App& app = linked.app;
+    out.watch(app);
     brisa::form::CommandButton& button =
         mode == QLatin1String("inspect") ? app.form.cmdNodoInsp : app.form.cmdNodoNorm;
     if (auto f = runExchange(app, linked.link.port, &app.query,
@@ -672,11 +698,16 @@ int runInspect(const QCommandLineParser& p) {
                               : QStringLiteral("Falta --seconds: cuántos segundos escuchar.")));
     if (p.isSet(QStringLiteral("nod")) && p.value(QStringLiteral("nod")).isEmpty())
         return fail(usage(QStringLiteral("--nod necesita un nombre de archivo.")));
+    MachineOutput out(p);
     LinkedApp linked;
-    if (auto f = connectLink(p, linked)) return fail(*f);
     brisa::App& app = linked.app;
+    if (auto f = readLinkChoices(p, linked.link)) return fail(*f);
+    startHeadless(app);
+    if (auto f = checkOutputs(p, app)) return fail(*f);
+    if (auto f = applyLink(app, linked.link)) return fail(*f);
 
     std::optional<QString> failure;
+    bool traceFailed = false;
     QEventLoop loop;
     QTimer::singleShot(std::chrono::seconds(*seconds), &loop, &QEventLoop::quit);
     QObject::connect(&app.dispatch, &brisa::exchange::Dispatch::failed, &loop,
@@ -684,10 +715,22 @@ int runInspect(const QCommandLineParser& p) {
                          failure = text;
                          loop.quit();
                      });
+    // Listening stops early for a stop or a trace that can no longer be written; nothing is
+    // saved from a capture cut short.
+    out.onStop([&] { loop.quit(); });
+    if (activeTrace)
+        activeTrace->onFailure = [&] {
+            traceFailed = true;
+            loop.quit();
+        };
     app.form.chkInspec.setValue(1);
-    if (!failure) loop.exec();
+    if (!failure && !stopRequested && !traceFailed) loop.exec();
     app.form.chkInspec.setValue(0);
+    out.onStop(nullptr);
+    if (activeTrace) activeTrace->onFailure = nullptr;
     if (failure) return fail(linkFailure(app, linked.link.port, false));
+    if (stopRequested) return fail(Failure{1, stoppedText()});
+    if (traceFailed) return 1;
     // A node in normal mode answers the read that switching on sends: its reply is no list of
     // blocks, and neither is silence. Nothing is printed or saved as a capture.
     if (const QString none = app.inspection.noCaptureText(); !none.isEmpty())
@@ -747,6 +790,16 @@ const QList<Subcommand>& subcommands() {
     return all;
 }
 
+int endCommand(int status) {
+    if (!activeTrace) return status;
+    const std::unique_ptr<TraceFile> trace = std::move(activeTrace);
+    if (!trace->finish()) {
+        if (!trace->told()) printError(traceFailureText(trace->error()));
+        if (status == 0) status = 1;
+    }
+    return status;
+}
+
 QString usageText() {
     QString text = QStringLiteral("Uso:\n");
     for (const Subcommand& c : subcommands()) text += QStringLiteral("  brisa-cli ") + c.synopsis + QLatin1Char('\n');
@@ -760,7 +813,10 @@ QString usageText() {
         "                 programa está instalado)\n"
         "  --baud N       velocidad del enlace con el nodo (1200 a 19200)\n"
         "  --plc-port A|B entramado del enlace: A = 8E2, B = 8N1 (B si no se indica)\n"
-        "  --trace F      escribir en F cada trama enviada y recibida, como el monitor de tramas\n"
+        "  --trace F      escribir en F cada trama enviada y recibida, como el monitor de tramas;\n"
+        "                 F se reemplaza entero al terminar (legible solo por su dueño) y las\n"
+        "                 contraseñas del nodo aparecen como **\n"
+        "  --trace-secrets  con --trace: las contraseñas tal como se enviaron\n"
         "  --node 232|eth tipo de nodo (el del archivo si no se indica; 232 si el\n"
         "                 archivo no lo dice)\n"
         "  --sw X.XX      versión de software del nodo (la del archivo si no se indica)\n"
@@ -768,7 +824,8 @@ QString usageText() {
         "  --tcp-port N   puerto TCP del nodo Ethernet\n"
         "  --json         salida en JSON\n"
         "  --verify       tras programar, leer la memoria del nodo y compararla con la imagen\n"
-        "                 de la configuración cargada y con lo enviado (nodo RS-232/485)\n"
+        "                 de la configuración cargada y con lo enviado (lo que no queda en\n"
+        "                 esa memoria, como el correo del nodo Ethernet, se nombra sin comparar)\n"
         "  --save F.nd    guardar la memoria leída del nodo (301 bytes)\n"
         "  --nod F.nod    readback: descompilar lo leído y guardarlo como archivo de programa;\n"
         "                 inspect: la lista capturada pasada a programa, guardada así\n"

@@ -10,7 +10,7 @@ namespace brisacli {
 // What a subcommand accepts besides its file.
 enum OptionGroup {
     NodeOptions = 1,  // --node, --sw, --memh, --tcp-port
-    LinkOptions = 2,  // --port, --baud, --plc-port, --trace
+    LinkOptions = 2,  // --port, --baud, --plc-port, --trace, --trace-secrets
     JsonOption = 4,   // --json
     SaveOption = 8,     // --save
     VerifyOption = 16,  // --verify
@@ -36,5 +36,9 @@ struct Subcommand {
 const QList<Subcommand>& subcommands();
 
 QString usageText();
+
+// After a subcommand has run, with its exit status: puts its trace (--trace) in place. A trace
+// that could not be written fails the command, whatever the node did.
+int endCommand(int status);
 
 }  // namespace brisacli

@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSet>
 #include <QTimer>
 #include <cmath>
@@ -24,6 +23,8 @@
 #include "Headless.h"
 #include "SignalPipe.h"
 #include "NumberText.h"
+#include "ShownText.h"
+#include "files/SafeFile.h"
 
 namespace brisacli::fleet {
 
@@ -66,8 +67,7 @@ std::optional<QString> checkRowFile(const PlanRow& row) {
         return why;
     }
     if (row.action == Action::Verify && !app.verification.available())
-        return QStringLiteral("verify lee la memoria del nodo, y este tipo de nodo no la deja leer "
-                              "tras programar (solo el nodo RS-232/485); use program y luego audit");
+        return QStringLiteral("verify lee la memoria del nodo: falta elegir el tipo de nodo");
     return std::nullopt;
 }
 
@@ -126,14 +126,16 @@ class Display {
             // Blocks come often: the lines are redrawn at most five times a second.
             if (!redraw_.isActive()) redraw_.start(200);
         } else if (!event.isEmpty()) {
-            out(QStringLiteral("[%1 s] %2 (%3, %4): %5\n")
+            out(QStringLiteral("[%1 s] %2\n")
                     .arg(double(clock_.elapsed()) / 1000, 0, 'f', 1)
-                    .arg(rows_[i].name, rows_[i].portText, actionName(rows_[i].action), event));
+                    .arg(oneLine(QStringLiteral("%1 (%2, %3): %4")
+                                     .arg(rows_[i].name, rows_[i].portText,
+                                          actionName(rows_[i].action), event))));
         }
     }
     void note(const QString& text) {
         if (live_) draw();
-        out(text + QLatin1Char('\n'));
+        out(printable(text) + QLatin1Char('\n'));
         if (live_) drawn_ = 0;  // the note is above the lines now: draw them afresh below it
         if (live_) draw();
     }
@@ -159,8 +161,8 @@ class Display {
         const double seconds = run.state == State::Running ? double(run.clock.elapsed()) / 1000
                                                            : run.seconds;
         return QStringLiteral("%1  %2  %3  %4/%5  %6 s  %7")
-            .arg(row.name, -16)
-            .arg(row.portText, -14)
+            .arg(oneLine(row.name), -16)
+            .arg(oneLine(row.portText), -14)
             .arg(actionName(row.action), -7)
             .arg(run.blocks, 3)
             .arg(run.total, -3)
@@ -372,12 +374,11 @@ class Runner {
     QObject children_;  // owns the processes, so that none outlives the run
 };
 
-QString csvField(const QString& text) {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
+// With a byte order mark: spreadsheets take the file as UTF-8 only then.
+QString csvHeader() {
+    return QStringLiteral(
+        "\uFEFFname,port,action,result,message,tries,seconds,blocks,"
+        "differences,notCompared\r\n");
 }
 
 bool hasDifferences(Action a) { return a == Action::Verify || a == Action::Audit; }
@@ -404,31 +405,48 @@ QByteArray reportBytes(bool json, const QList<PlanRow>& rows, const QList<RowRun
         }
         return QJsonDocument(all).toJson(QJsonDocument::Indented);
     }
-    // With a byte order mark: spreadsheets take the file as UTF-8 only then.
-    QString text = QStringLiteral("\uFEFFname,port,action,result,message,tries,seconds,blocks,"
-                                  "differences,notCompared\r\n");
+    QString text = csvHeader();
     for (int i = 0; i < rows.size(); ++i) {
         const RowRun& r = runs[i];
-        text += QStringList{csvField(rows[i].name), csvField(rows[i].portText),
-                            actionName(rows[i].action), r.result, csvField(r.message),
-                            QString::number(r.tries), QString::number(r.seconds, 'f', 3),
-                            QString::number(r.blocks), csvField(r.differences.join(u'\n')),
-                            csvField(r.notCompared.join(u'\n'))}
+        text += QStringList{csvCell(rows[i].name),
+                            csvCell(rows[i].portText),
+                            actionName(rows[i].action),
+                            r.result,
+                            csvCell(r.message),
+                            QString::number(r.tries),
+                            QString::number(r.seconds, 'f', 3),
+                            QString::number(r.blocks),
+                            csvCell(r.differences.join(u'\n')),
+                            csvCell(r.notCompared.join(u'\n'))}
                     .join(u',') +
                 QStringLiteral("\r\n");
     }
     return text.toUtf8();
 }
 
-std::optional<QString> writeReport(const QString& path, const QList<PlanRow>& rows,
-                                   const QList<RowRun>& runs) {
-    QSaveFile file(path);
-    const bool json = path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reportBytes(json, rows, runs)) < 0 ||
-        !file.commit())
-        return QStringLiteral("No se pudo escribir el informe \"%1\": %2.")
-            .arg(path, brisa::fileErrorText(file.error()));
-    return std::nullopt;
+// A report replaces only an empty file or an earlier report: a plan given as the report's
+// name by mistake stays the plan.
+brisa::files::Kind reportKind() {
+    return brisa::files::Kind{
+        false, [](const QString& path, qint64 size) -> std::optional<QString> {
+            if (size == 0) return std::nullopt;
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly)) {
+                const QByteArray head = f.read(4096);
+                if (head.startsWith(csvHeader().toUtf8())) return std::nullopt;
+                // An array of rows, each with its name and result: its head shows the first.
+                const QByteArray json = head.trimmed();
+                if (json.startsWith('[') &&
+                    (json == "[\n]" || json == "[]" ||
+                     (json.contains("\"name\":") && json.contains("\"result\":"))))
+                    return std::nullopt;
+            }
+            return QStringLiteral("no es un informe de brisa-cli fleet");
+        }};
+}
+
+QString reportFailure(const brisa::files::Error& e) {
+    return QStringLiteral("No se puede escribir el informe en \"%1\": %2.").arg(e.path, e.reason());
 }
 
 std::optional<int> countOption(const QCommandLineParser& p, const char* name, int min, int max,
@@ -457,14 +475,13 @@ int runFleet(const QCommandLineParser& p) {
         !report.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
         return usageError(QStringLiteral("El informe debe terminar en .json o .csv: \"%1\".").arg(report));
 
-    // A report that cannot be written would be lost after the whole run: its folder is
-    // checked before any node is touched.
+    // A report that cannot be written would be lost after the whole run: its file is made
+    // (nameless, beside the name given) before any node is touched, and takes the name's
+    // place at the end.
+    std::optional<brisa::files::AtomicFile> reportFile;
     if (!report.isEmpty()) {
-        const QFileInfo folder(QFileInfo(report).absolutePath());
-        if (!folder.isDir() || !folder.isWritable())
-            return usageError(QStringLiteral("No se puede escribir el informe en \"%1\": la carpeta no "
-                                             "existe o no admite escritura.")
-                                  .arg(folder.filePath()));
+        reportFile.emplace(report, reportKind());
+        if (!reportFile->open()) return usageError(reportFailure(reportFile->error()));
     }
 
     const QString planPath = p.positionalArguments().value(0);
@@ -500,7 +517,8 @@ int runFleet(const QCommandLineParser& p) {
                                QFileInfo(planPath).absolutePath(), settings, checkOnce);
     if (!plan.faults.isEmpty()) {
         printError(QStringLiteral("El plan \"%1\" tiene errores; no se toca ningún nodo:").arg(planPath));
-        for (const QString& fault : plan.faults) std::fprintf(stderr, "  %s\n", fault.toLocal8Bit().constData());
+        for (const QString& fault : plan.faults)
+            std::fprintf(stderr, "  %s\n", oneLine(fault).toLocal8Bit().constData());
         return 2;
     }
     QSet<QString> ports;
@@ -543,8 +561,12 @@ int runFleet(const QCommandLineParser& p) {
             ++failed;
         }
     }
-    std::optional<QString> reportFailure;
-    if (!report.isEmpty()) reportFailure = writeReport(report, plan.rows, runs);
+    std::optional<QString> reportFailed;
+    if (reportFile &&
+        !(reportFile->write(reportBytes(
+              report.endsWith(QLatin1String(".json"), Qt::CaseInsensitive), plan.rows, runs)) &&
+          reportFile->commit()))
+        reportFailed = reportFailure(reportFile->error());
     out(QStringLiteral("Flota: %1 nodos, %2 bien, %3 con fallo, %4 rechazados, %5 sin empezar (%6 s).\n")
             .arg(runs.size())
             .arg(ok)
@@ -552,8 +574,8 @@ int runFleet(const QCommandLineParser& p) {
             .arg(refused)
             .arg(notStarted)
             .arg(double(clock.elapsed()) / 1000, 0, 'f', 1));
-    if (reportFailure) {
-        printError(*reportFailure);
+    if (reportFailed) {
+        printError(*reportFailed);
         return 1;
     }
     return ok == runs.size() ? 0 : 1;

@@ -5,18 +5,19 @@
 #include <cstdio>
 
 #include "NumberText.h"
+#include "ShownText.h"
 #include "compiler/ProgrammingSequence.h"
 #include "exchange/ProgramGate.h"
 
 namespace brisacli {
 
 void print(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputs(printable(text).toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
 }
 
 void printError(const QString& text) {
-    std::fprintf(stderr, "brisa-cli: %s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "brisa-cli: %s\n", printable(text).toLocal8Bit().constData());
     std::fflush(stderr);
 }
 

@@ -21,7 +21,7 @@ QList<QCommandLineOption> optionsOf(int groups) {
                 << QCommandLineOption(QStringLiteral("memh")) << value("tcp-port", "N");
     if (groups & LinkOptions)
         options << value("port", "P") << value("baud", "N") << value("plc-port", "A|B")
-                << value("trace", "ARCHIVO");
+                << value("trace", "ARCHIVO") << QCommandLineOption(QStringLiteral("trace-secrets"));
     else if (groups & PortOnlyOption)
         options << value("port", "P");
     if (groups & JsonOption) options << QCommandLineOption(QStringLiteral("json"));
@@ -92,7 +92,7 @@ int main(int argc, char* argv[]) {
                                             ? c.missingArgument
                                             : QStringLiteral("Sobran argumentos: %1")
                                                   .arg(files.mid(1).join(QLatin1Char(' '))));
-        return c.run(parser);
+        return brisacli::endCommand(c.run(parser));
     }
     return brisacli::usageError(QStringLiteral("Orden desconocida: \"%1\".").arg(name));
 }
