@@ -459,7 +459,10 @@ TEST_F(ProgramCli, InspectionCapturesTheScanListOfTheNode) {
     EXPECT_EQ(inspect.out, QStringLiteral("Nodo en modo inspección\n"));
 
     const QString nod = dir.filePath("capturado.nod");
-    const CliRun capture = brisaCli({"inspect", "--port", sim.link(), "--seconds", "1", "--json", "--nod", nod});
+    // A block is taken only when its byte comes alone: a process late to read may find two of
+    // the node's bytes (50 ms apart) together now and then, which the next rounds of its scan
+    // (one every 400 ms) make up for.
+    const CliRun capture = brisaCli({"inspect", "--port", sim.link(), "--seconds", "2", "--json", "--nod", nod});
     ASSERT_EQ(capture.exitCode, 0) << capture.err.toStdString();
     const QJsonArray blocks = QJsonDocument::fromJson(capture.out.toUtf8()).object().value("bloques").toArray();
     EXPECT_EQ(blocks.toVariantList(), QVariantList({"005", "010", "011", "012", "020", "021"}));
