@@ -327,14 +327,24 @@ LoadResult ConfigFiles::loadFrom(const IniFile& whole, Kind kind) {
         return result;
     }
     if (kind == Kind::Settings) {
-        // What the settings file lacks takes the defaults: said once, at start-up.
-        result.defaulted = missingKeys(file, [](const ConfigField& f) { return f.saved; });
-        // The version list writes SoftVer: with it, VerNodo is not needed.
-        if (file.value(Sets, QStringLiteral("SoftVer"))) result.defaulted.removeAll(NodeVersionKey);
-        if (unended) {
-            const QString key = unended->left(unended->indexOf(u'=')).trimmed();
-            if (unended->contains(u'=') && configField(key) && !result.defaulted.contains(key))
-                result.defaulted << configField(key)->key;
+        // What the settings file lacks takes the defaults: said once, at start-up. A file with
+        // none of the configuration (a new one, with only the port map) is a first start.
+        const ConfigField* cut =
+            unended && unended->contains(u'=')
+                ? configField(unended->left(unended->indexOf(u'=')).trimmed())
+                : nullptr;
+        const auto& fields = configFields();
+        const bool someOfIt = (cut && cut->saved) ||
+                              std::any_of(fields.begin(), fields.end(), [&file](const ConfigField& f) {
+                                  return f.saved && file.value(f.section, f.key);
+                              });
+        if (someOfIt) {
+            result.defaulted = missingKeys(file, [](const ConfigField& f) { return f.saved; });
+            // The version list writes SoftVer: with it, VerNodo is not needed.
+            if (file.value(Sets, QStringLiteral("SoftVer"))) result.defaulted.removeAll(NodeVersionKey);
+            if (cut && !result.defaulted.contains(cut->key) &&
+                !result.defaulted.contains(u'[' + cut->section + u']'))
+                result.defaulted << cut->key;
         }
     }
 

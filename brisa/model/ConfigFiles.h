@@ -38,7 +38,7 @@ struct LoadResult {
     // Loaded: what the handlers that the fill ran had to tell the user.
     QList<Warning> warnings;
     // Loaded settings file: the keys it lacks (a section it lacks altogether as "[Net]"), which
-    // took their defaults.
+    // took their defaults; none for a file that holds none of the configuration (a new one).
     QStringList defaulted;
     // Loaded: the file did not say which node it is for; what the window kept, in Spanish
     // ("el tipo de nodo (Tipo 232 <> 485) y la versión 1.50"). Empty when it did.

@@ -348,11 +348,23 @@ TEST_F(ConfigFilesTest, ACutSettingsFileTakesWholeLinesAndNamesTheRestAsDefaults
         write(path, bytes);
         const LoadResult r = files.LoadConfig(path);
         ASSERT_TRUE(r.ok());
-        const IniFile file = IniFile::fromBytes(bytes);
+        const auto lineOf = [&](const ConfigField& field) {
+            return "\n" + IniFile::encode(field.key + u'=' + field.text(known)) + "\r";
+        };
+        // A file with none of the configuration is a new one: nothing to say.
+        const auto& fields = configFields();
+        const QByteArray last = bytes.mid(bytes.lastIndexOf('\n') + 1);
+        const ConfigField* cut = last.contains('=') ? configField(QString::fromLatin1(last.left(last.indexOf('=')))) : nullptr;
+        const bool someKey = (cut && cut->saved) ||
+                             std::any_of(fields.begin(), fields.end(), [&](const ConfigField& f) {
+                                 return f.saved && bytes.contains(lineOf(f));
+                             });
+        if (!someKey) {
+            EXPECT_TRUE(r.defaulted.isEmpty());
+        }
         for (const ConfigField& field : configFields()) {
             if (!field.saved) continue;
-            const QByteArray line = IniFile::encode(field.key + u'=' + field.text(known)) + "\r";
-            if (bytes.contains("\n" + line)) {
+            if (bytes.contains(lineOf(field))) {
                 EXPECT_EQ(field.text(session.config), field.text(known)) << field.key.toStdString();
             } else {
                 // The node and the TCP port of an older file stay as the window has them.
@@ -361,9 +373,11 @@ TEST_F(ConfigFilesTest, ACutSettingsFileTakesWholeLinesAndNamesTheRestAsDefaults
                         << field.key.toStdString();
                 }
                 const QString section = u'[' + field.section + u']';
-                EXPECT_TRUE(r.defaulted.contains(field.key) || r.defaulted.contains(section))
+                if (someKey) {
+                    EXPECT_TRUE(r.defaulted.contains(field.key) || r.defaulted.contains(section))
                     << field.key.toStdString()
                     << " not named: " << r.defaulted.join(' ').toStdString();
+                }
             }
         }
     }
@@ -787,20 +801,29 @@ TEST_F(ConfigFilesTest, FilesThatAreNoProgramAreRefused) {
 }
 
 // At start-up a settings file holding bytes no settings file holds is set aside, and one that
-// merely lacks sections (a new one with only the port map) takes the defaults for them.
+// merely lacks sections (a new one with only the port map) takes the defaults for them, saying
+// which when it held part of a configuration.
 TEST_F(ConfigFilesTest, StartUpSetsAsideOnlyADamagedSettingsFile) {
     struct Case {
         const char* name;
         QByteArray bytes;
         bool setAside;
+        const char* defaulted;  // what the start-up says took the defaults; nullptr: nothing
+        int port;
     };
     const Case cases[] = {
-        {"random bytes", QByteArray::fromHex("00ff13fe7a0d0a00"), true},
-        {"a text", "hola\r\nmundo\r\n", true},
-        {"only the port map", "[Puertos]\r\n1=/dev/ttyUSB0\r\n", false},
-        {"empty", "", false},
+        {"random bytes", QByteArray::fromHex("00ff13fe7a0d0a00"), true, nullptr, 1},
+        {"a text", "hola\r\nmundo\r\n", true, nullptr, 1},
+        // A new settings file: a first start, nothing to say.
+        {"only the port map", "[Puertos]\r\n1=/dev/ttyUSB0\r\n", false, nullptr, 1},
+        {"empty", "", false, nullptr, 1},
+        // Part of a configuration: the rest takes the defaults, and the start-up says which.
+        {"cut after [Sets]", "[Sets]\r\nBaudios=4800\r\nPort=2\r\n", false,
+         "TipoNodo, VerNodo, [Net], [Prog]", 2},
+        // A value on a last line without its end may be cut: it takes its default too.
+        {"cut inside a line", "[Sets]\r\nBaudios=4800\r\nPort=2", false,
+         "Port, TipoNodo, VerNodo, [Net], [Prog]", 1},
     };
-    // What a settings file lacks takes the defaults, and the start-up says so once.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(dir.path()).removeRecursively();
@@ -813,17 +836,20 @@ TEST_F(ConfigFilesTest, StartUpSetsAsideOnlyADamagedSettingsFile) {
             EXPECT_EQ(read(settingsPath() + ".bad"), c.bytes);
             ASSERT_EQ(messages.messages.size(), 1);
             EXPECT_TRUE(messages.messages[0].text.contains(settingsPath() + ".bad"));
-        } else {
+        } else if (c.defaulted) {
             ASSERT_EQ(messages.messages.size(), 1);
-            EXPECT_TRUE(messages.messages[0].text.contains(
-                "no tiene todos los valores: se tomaron los valores iniciales de [Sets], [Net], "
-                "[Prog]."))
-                << messages.messages[0].text.toStdString();
-            // Kept where it is (the version list adds its SoftVer, as at every start).
-            EXPECT_TRUE(read(settingsPath()).startsWith(c.bytes));
+            EXPECT_EQ(messages.messages[0].text,
+                      QStringLiteral("El archivo de configuración \"%1\" no tiene todos los valores: "
+                                     "se tomaron los valores iniciales de %2.")
+                          .arg(settingsPath(), QLatin1String(c.defaulted)));
+        } else {
+            EXPECT_TRUE(messages.messages.isEmpty());
+        }
+        if (!c.setAside) {
+            EXPECT_TRUE(read(settingsPath()).startsWith(c.bytes));  // kept
         }
         EXPECT_EQ(form.lstBlockFree.count(), 32);
-        EXPECT_EQ(session.config.port, 1);
+        EXPECT_EQ(session.config.port, c.port);
     }
 }
 
