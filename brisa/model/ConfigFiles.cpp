@@ -163,10 +163,10 @@ class Reader {
 // it lacks altogether is named once ("[Net]").
 QStringList missingKeys(const IniFile& file,
                         const std::function<bool(const ConfigField&)>& wanted) {
-    const QStringList sections = file.sections();
-    QStringList missing;
+    QStringList missing, sections;
     for (const ConfigField& field : configFields()) {
         if (!wanted(field) || file.value(field.section, field.key)) continue;
+        if (sections.isEmpty()) sections = file.sections() << QString();  // looked at once
         const QString name = sections.contains(field.section, Qt::CaseInsensitive)
                                  ? field.key
                                  : u'[' + field.section + u']';
@@ -288,7 +288,9 @@ files::Kind ConfigFiles::fileKind(Kind kind) const {
 }
 
 std::optional<QString> ConfigFiles::programFault(const IniFile& read) const {
-    const IniFile file = read.withoutUnendedLastLine();
+    const bool unended = read.unendedLastLine().has_value();
+    const IniFile cutOff = unended ? read.withoutUnendedLastLine() : IniFile();
+    const IniFile& file = unended ? cutOff : read;
     if (auto damage = structuralDamage(read, file, Kind::Program)) return damage;
     NodeConfig scratch;
     Reader r(file, form_, Kind::Program);
@@ -319,8 +321,10 @@ LoadResult ConfigFiles::loadFrom(const IniFile& whole, Kind kind) {
     LoadResult result;
     // A settings file takes the default for the value of a last line without its end, as for
     // any key it lacks; a program file is refused for it (structuralDamage).
+    // (A copy only then: the file as read keeps the index of its keys built at the first look.)
     const std::optional<QString> unended = whole.unendedLastLine();
-    const IniFile file = whole.withoutUnendedLastLine();
+    const IniFile cutOff = unended ? whole.withoutUnendedLastLine() : IniFile();
+    const IniFile& file = unended ? cutOff : whole;
     if (const std::optional<QString> damage = structuralDamage(whole, file, kind)) {
         result.status = LoadResult::Status::NotAProgram;
         result.error = *damage;
