@@ -155,8 +155,12 @@ TEST_F(QtSerialPortOnPty, APortTheUserMayNotUseSaysHowToBeAllowed) {
         const std::string text = r.description().toStdString();
         if (r.ok()) return "the port opened";
         if (r.number() != 8005) return "error " + std::to_string(r.number()) + ": " + text;
-        if (!r.description().contains(QStringLiteral("grupo dialout")) ||
-            !r.description().contains(QStringLiteral("vuelva a iniciar la sesión")) ||
+        // Its owner, group and mode as they are, and the fix for a pseudo-terminal of another
+        // user: joining a group would not help.
+        if (!r.description().contains(QStringLiteral("dueño root")) ||
+            !r.description().contains(QStringLiteral("c---------")) ||
+            !r.description().contains(QStringLiteral("con su mismo usuario")) ||
+            r.description().contains(QStringLiteral("dialout")) ||
             r.description().contains(QStringLiteral("en uso")))
             return "wrong advice: " + text;
         return {};
