@@ -158,11 +158,14 @@ void Dispatch::ErrorComm(qint32 number, const QString& text) {
         emit failed(text);
         return;
     }
-    // Raised inside the request with the port still closed: no frame went out.
+    // Raised inside the request with the port still closed: no frame went out, and no reply
+    // can come. The exchange ends now rather than when the request's watchdog expires.
     if (requests_.sending() && !requests_.link().port().portOpen()) {
         const QString shown = portFailure(number, text);
         form_.lbStatus.setCaption(shown);
+        form_.lbProgramado.setCaption(kError);
         failureShownFor_ = requests_.requestCount();
+        exchange_.end();
         emit failed(shown);
         return;
     }

@@ -329,7 +329,10 @@ std::optional<Failure> applyLink(brisa::App& app, const LinkChoices& link) {
     app.ZTK90->setPuertoPLC(link.plcPort);
     ztklink::PortMap map;
     map.set(link.port.number, link.port.device);
+    map.setAdapter(link.port.number, link.port.adapter);
     app.ZTK90->qtPort()->setPortMap(map);
+    // A failure says what the next run does: this one ends with it.
+    app.ZTK90->qtPort()->setRecovery(ztklink::Recovery::NextRun);
     (void)app.ZTK90->setCOMM(link.port.number);  // always within the driver's range
     return std::nullopt;
 }
@@ -376,6 +379,7 @@ std::optional<Failure> runExchange(brisa::App& app, const PortChoice& port, Send
                                    Signal done, const std::function<void()>& start,
                                    bool switchingMode = false) {
     bool succeeded = false;
+    bool began = false;  // also by an exchange that a port failure ended at once
     QEventLoop loop;
     const auto finished = QObject::connect(sender, done, &loop, [&] {
         succeeded = true;
@@ -383,11 +387,12 @@ std::optional<Failure> runExchange(brisa::App& app, const PortChoice& port, Send
     });
     const auto ended = QObject::connect(&app.exchange, &brisa::exchange::Exchange::runningChanged,
                                         &loop, [&](bool running) {
+                                            began = began || running;
                                             if (!running) loop.quit();
                                         });
     if (stopRequested) return Failure{1, stoppedText()};
     start();
-    const bool began = succeeded || app.exchange.running();
+    began = began || succeeded || app.exchange.running();
     if (!succeeded && app.exchange.running()) loop.exec();
     QObject::disconnect(finished);
     QObject::disconnect(ended);
