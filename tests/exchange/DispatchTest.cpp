@@ -287,6 +287,9 @@ TEST_F(ExchangeFixture, APortThatCannotOpenIsNamedInsteadOfABlock) {
                  {8002, QStringLiteral("No existe el puerto COM1 (dispositivo /dev/ttyS0)")});
     form.cmdProgramar.press();
     EXPECT_EQ(form.lbStatus.caption(), QStringLiteral("No se puede abrir COM1: no existe"));
+    // No reply can come: the run ends now, not when the watchdog expires.
+    EXPECT_FALSE(app.exchange.running());
+    EXPECT_EQ(form.lbProgramado.caption(), QStringLiteral("Error"));
     clock.advance(exchange::ReplyWatchdogMs);
     EXPECT_FALSE(app.exchange.running());
     EXPECT_EQ(form.lbStatus.caption(), QStringLiteral("No se puede abrir COM1: no existe"));
