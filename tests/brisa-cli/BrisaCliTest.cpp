@@ -625,7 +625,8 @@ TEST_F(ProgramOnSer2net, AServerStoppedMidRunIsNamedWithTheBlockAndTheNextRunWor
     EXPECT_TRUE(err.contains(address)) << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("..\n"))) << err.toStdString();
     // What the next run does, not what a window's next request would.
-    EXPECT_TRUE(err.contains(QStringLiteral("La próxima orden vuelve a conectar con él."))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("La próxima orden vuelve a conectar con él.")))
+        << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("próximo pedido"))) << err.toStdString();
 
     // The node answered the interrupted write while no server had the line; a pseudo-terminal

@@ -188,10 +188,13 @@ TEST_F(FleetCli, CheckingAPlanLooksForEachLocalDevice) {
     const Case cases[] = {
         {"every device there", here, 0, QStringLiteral("Plan correcto: 1 nodos en 1 puertos.\n")},
         {"a server's port beside it", here + remote, 0,
-         QStringLiteral("Plan correcto: 2 nodos en 2 puertos.\n1 filas usan un servidor de puertos: se comprueba al "
-                        "conectar, cuando el plan se ejecuta (o antes, con brisa-cli diagnostico --port "
-                        "DIRECCIÓN).\n")},
-        {"a device that is not there", here + "b," + dir.filePath("ttyNADA").toUtf8() + ",bueno.nod,232,2.00,program\n", 2,
+         QStringLiteral(
+             "Plan correcto: 2 nodos en 2 puertos.\n1 filas usan un servidor de puertos: se "
+             "comprueba al "
+             "conectar, cuando el plan se ejecuta (o antes, con brisa-cli diagnostico --port "
+             "DIRECCIÓN).\n")},
+        {"a device that is not there",
+         here + "b," + dir.filePath("ttyNADA").toUtf8() + ",bueno.nod,232,2.00,program\n", 2,
          QStringLiteral("Fila 3 (b): no existe el dispositivo %1.").arg(dir.filePath("ttyNADA"))},
         {"a regular file", here + "c," + notADevice.toUtf8() + ",bueno.nod,232,2.00,program\n", 2,
          QStringLiteral("Fila 3 (c): %1 no es un dispositivo serie.").arg(notADevice)},
