@@ -295,10 +295,10 @@ std::optional<QString> nameMismatch(const QString& device, const QString& expect
     if (found == expectedIdentity) return std::nullopt;
     const QString what =
         now && now->usb
-            ? QStringLiteral("el adaptador %1 (%2)").arg(adapterName(*now), identityText(found))
-            : QStringLiteral("el dispositivo %1").arg(kernel);
+            ? QStringLiteral("al adaptador %1 (%2)").arg(adapterName(*now), identityText(found))
+            : QStringLiteral("al dispositivo %1").arg(kernel);
     return QStringLiteral(
-               "ese nombre lleva ahora a %1, no al adaptador elegido (%2): otro "
+               "ese nombre lleva ahora %1, no al adaptador elegido (%2): otro "
                "adaptador ocupa su conector. Conecte cada adaptador en su conector, o "
                "elija el puerto de nuevo en la página Seteos")
         .arg(what, identityText(expectedIdentity));
