@@ -166,7 +166,8 @@ TEST_F(StartUpTest, TheNodeTypeTheUserLeftIsChosenAgain) {
 // at start and at the end, and leaves the settings beside the program as they were; the data
 // files still come from the program's folder.
 TEST_F(StartUpTest, ASessionWithItsOwnSettingsLeavesTheProgramsAlone) {
-    writeSettings("[Sets]\r\nPort=2\r\n[Puertos]\r\nCOM2=/dev/ttyUSB0\r\n[Net]\r\nPass=secreto\r\n");
+    writeSettings(
+        "[Sets]\r\nPort=2\r\n[Puertos]\r\nCOM2=/dev/ttyUSB0\r\n[Net]\r\nPass=secreto\r\n");
     const QByteArray users = settingsBytes();
     QTemporaryDir elsewhere;
     const QString own = elsewhere.filePath(QStringLiteral("simulacion"));
