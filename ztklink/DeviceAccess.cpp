@@ -134,6 +134,21 @@ AccessJudgement judgeAccess(const QString& device, const DeviceNode& node, const
     return {false, who_, fix};
 }
 
+NodeKind nodeKind(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return NodeKind::Missing;
+    if (S_ISCHR(st.st_mode)) return NodeKind::Device;
+    if (S_ISDIR(st.st_mode)) return NodeKind::Folder;
+    return S_ISREG(st.st_mode) ? NodeKind::RegularFile : NodeKind::Other;
+}
+
+QString notADevice(const QString& shown, NodeKind kind) {
+    const QString what = kind == NodeKind::RegularFile ? QStringLiteral("un archivo común")
+                         : kind == NodeKind::Folder    ? QStringLiteral("una carpeta")
+                                                       : QStringLiteral("algo que no es un dispositivo");
+    return QStringLiteral("%1 es %2, no un dispositivo serie").arg(shown, what);
+}
+
 std::optional<DeviceNode> statDevice(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;

@@ -46,6 +46,12 @@ ZTKLINK_EXPORT QString modeText(uint mode);
 // otherwise in single quotes.
 ZTKLINK_EXPORT QString shellQuote(const QString& text);
 
+// What a path is, its links followed: only a character device is a serial port.
+enum class NodeKind { Missing, Device, RegularFile, Folder, Other };
+ZTKLINK_EXPORT NodeKind nodeKind(const QString& path);
+// "/tmp/nodo.txt es un archivo común, no un dispositivo serie" for what is no device.
+ZTKLINK_EXPORT QString notADevice(const QString& shown, NodeKind kind);
+
 // This machine's answers: a device path's node (its links followed), and the process running.
 ZTKLINK_EXPORT std::optional<DeviceNode> statDevice(const QString& path);
 ZTKLINK_EXPORT Opener currentOpener();

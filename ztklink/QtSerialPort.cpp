@@ -163,6 +163,14 @@ Result QtSerialPort::setPortOpen(bool open) {
         lastError_ = {8010, why->left(1).toUpper() + why->mid(1) + u'.'};
         return lastError_;
     }
+    // Only a character device is a serial line: a file or a folder named by mistake is neither
+    // opened nor written to.
+    if (const NodeKind kind = nodeKind(dev.startsWith(u'/') ? dev : QStringLiteral("/dev/") + dev);
+        kind != NodeKind::Device && kind != NodeKind::Missing) {
+        const QString why = notADevice(dev, kind);
+        lastError_ = {8010, why.left(1).toUpper() + why.mid(1) + u'.'};
+        return lastError_;
+    }
     port_->setPortName(dev);
     (void)applyLineSettings();  // refusals show up when open() applies them
     if (!port_->open(QIODevice::ReadWrite)) {

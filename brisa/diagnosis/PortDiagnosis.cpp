@@ -96,15 +96,10 @@ std::optional<Finding> deviceCheck(const SystemView&, const Subject& s) {
         case Subject::Kind::Other:
             break;
     }
-    const QString what = s.kind == Subject::Kind::RegularFile ? QStringLiteral("un archivo común")
-                         : s.kind == Subject::Kind::Folder
-                             ? QStringLiteral("una carpeta")
-                             : QStringLiteral("algo que no es un dispositivo");
+    const QString shown =
+        s.kernelPath == s.device ? s.device : QStringLiteral("%1 (%2)").arg(s.device, s.kernelPath);
     return failure(
-        QStringLiteral("%1 es %2, no un dispositivo serie.")
-            .arg(s.kernelPath == s.device ? s.device
-                                          : QStringLiteral("%1 (%2)").arg(s.device, s.kernelPath),
-                 what),
+        ztklink::notADevice(shown, s.kind) + u'.',
         QStringLiteral("Indique el dispositivo del adaptador (/dev/ttyUSB0, /dev/serial/by-id/..., "
                        "/dev/serial/by-path/...). Los presentes se ven en la página Seteos o con "
                        "«brisa-cli ports»."));

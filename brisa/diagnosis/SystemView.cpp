@@ -45,13 +45,9 @@ QString SystemView::path(const QString& systemPath) const {
 bool SystemView::exists(const QString& systemPath) const { return QFileInfo::exists(path(systemPath)); }
 
 SystemView::NodeKind SystemView::nodeKind(const QString& systemPath) const {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path(systemPath)).constData(), &st) != 0) return NodeKind::Missing;
-    if (S_ISCHR(st.st_mode)) return NodeKind::Device;
-    if (S_ISDIR(st.st_mode)) return NodeKind::Folder;
-    if (!S_ISREG(st.st_mode)) return NodeKind::Other;
-    return root_ != QLatin1String("/") && st.st_size == 0 ? NodeKind::Device
-                                                          : NodeKind::RegularFile;
+    const NodeKind kind = ztklink::nodeKind(path(systemPath));
+    if (kind != NodeKind::RegularFile || root_ == QLatin1String("/")) return kind;
+    return QFileInfo(path(systemPath)).size() == 0 ? NodeKind::Device : kind;
 }
 
 QString SystemView::readText(const QString& systemPath) const {

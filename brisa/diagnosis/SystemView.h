@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "DeviceAccess.h"
+
 namespace brisa::diagnosis {
 
 // Who runs the program: what decides whether a device may be opened.
@@ -43,7 +45,7 @@ class SystemView {
     bool exists(const QString& systemPath) const;
     // What a path is (its links followed). A made-up system cannot hold device nodes: there,
     // an empty file stands for one and a file with content is a regular file.
-    enum class NodeKind { Missing, Device, RegularFile, Folder, Other };
+    using NodeKind = ztklink::NodeKind;
     NodeKind nodeKind(const QString& systemPath) const;
     QString readText(const QString& systemPath) const;
 

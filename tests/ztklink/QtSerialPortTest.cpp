@@ -6,6 +6,7 @@
 #include "QtPrinters.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,6 +167,36 @@ TEST_F(QtSerialPortOnPty, APortTheUserMayNotUseSaysHowToBeAllowed) {
         return {};
     });
     EXPECT_EQ(failure, "");
+}
+
+// A path named by mistake is no serial line: it is neither opened nor written to.
+TEST(QtSerialPortErrors, AFileOrAFolderIsNoSerialPortAndIsLeftAlone) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("nodo.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("notas\n");
+    }
+    const std::pair<QString, QString> cases[] = {
+        {file, QStringLiteral("%1 es un archivo común, no un dispositivo serie.").arg(file)},
+        {dir.path(), QStringLiteral("%1 es una carpeta, no un dispositivo serie.").arg(dir.path())},
+    };
+    for (const auto& [path, said] : cases) {
+        QtSerialPort port;
+        PortMap map;
+        map.set(1, path);
+        port.setPortMap(map);
+        ASSERT_TRUE(port.setCommPort(1).ok());
+        const Result r = port.setPortOpen(true);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.description(), said.left(1).toUpper() + said.mid(1));
+        EXPECT_FALSE(port.portOpen());
+        EXPECT_TRUE(port.output(QByteArray(20, 'x')).number() != 0);
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("notas\n"));
 }
 
 TEST(QtSerialPortErrors, BadSettingsTextIsRefusedAndKeepsTheOldOne) {

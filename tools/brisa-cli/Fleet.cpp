@@ -23,10 +23,9 @@
 #include "FleetPlan.h"
 #include "Headless.h"
 #include "SignalPipe.h"
+#include "DeviceAccess.h"
 #include "NetSerialPort.h"
 #include "NumberText.h"
-#include "SerialDevices.h"
-#include "SystemView.h"
 
 namespace brisacli::fleet {
 
@@ -513,22 +512,20 @@ int runFleet(const QCommandLineParser& p) {
         // device. A server's port is reached only by connecting, which the run does.
         QStringList missing;
         int remote = 0;
-        const auto system = brisa::diagnosis::SystemView::thisMachine();
         for (const PlanRow& row : plan.rows) {
             if (ztklink::PortAddress::isAddress(row.port.device)) {
                 ++remote;
                 continue;
             }
-            const auto kind = system.nodeKind(ztklink::kernelDevicePath(row.port.device));
-            using Kind = brisa::diagnosis::SystemView::NodeKind;
+            const auto kind = ztklink::nodeKind(row.port.device);
+            using Kind = ztklink::NodeKind;
             if (kind == Kind::Device) continue;
             missing << QStringLiteral("Fila %1 (%2): %3.")
                            .arg(row.line)
                            .arg(row.name, kind == Kind::Missing
                                               ? QStringLiteral("no existe el dispositivo %1")
                                                     .arg(row.port.device)
-                                              : QStringLiteral("%1 no es un dispositivo serie")
-                                                    .arg(row.port.device));
+                                              : ztklink::notADevice(row.port.device, kind));
         }
         if (!missing.isEmpty()) {
             printError(
