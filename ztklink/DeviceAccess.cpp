@@ -144,8 +144,9 @@ NodeKind nodeKind(const QString& path) {
 
 QString notADevice(const QString& shown, NodeKind kind) {
     const QString what = kind == NodeKind::RegularFile ? QStringLiteral("un archivo común")
-                         : kind == NodeKind::Folder    ? QStringLiteral("una carpeta")
-                                                       : QStringLiteral("algo que no es un dispositivo");
+                         : kind == NodeKind::Folder
+                             ? QStringLiteral("una carpeta")
+                             : QStringLiteral("algo que no es un dispositivo");
     return QStringLiteral("%1 es %2, no un dispositivo serie").arg(shown, what);
 }
 

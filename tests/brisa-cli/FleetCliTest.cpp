@@ -197,7 +197,8 @@ TEST_F(FleetCli, CheckingAPlanLooksForEachLocalDevice) {
          here + "b," + dir.filePath("ttyNADA").toUtf8() + ",bueno.nod,232,2.00,program\n", 2,
          QStringLiteral("Fila 3 (b): no existe el dispositivo %1.").arg(dir.filePath("ttyNADA"))},
         {"a regular file", here + "c," + notADevice.toUtf8() + ",bueno.nod,232,2.00,program\n", 2,
-         QStringLiteral("Fila 3 (c): %1 es un archivo común, no un dispositivo serie.").arg(notADevice)},
+         QStringLiteral("Fila 3 (c): %1 es un archivo común, no un dispositivo serie.")
+             .arg(notADevice)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,19 +1,17 @@
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QSerialPort>
-
-#include "QtPrinters.h"
-
-#include <QFile>
-#include <QTemporaryDir>
-#include <QSignalSpy>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
 #include "Pty.h"
-#include "Unprivileged.h"
+#include "QtPrinters.h"
 #include "QtSerialPort.h"
+#include "Unprivileged.h"
 #include "Wait.h"
 
 using namespace ztklink;
