@@ -1,8 +1,5 @@
 #include "Fleet.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -18,15 +15,17 @@
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "AppFolders.h"
-#include "DeviceAccess.h"
 #include "FileErrors.h"
 #include "FleetPlan.h"
 #include "Headless.h"
+#include "SignalPipe.h"
+#include "DeviceAccess.h"
 #include "NetSerialPort.h"
 #include "NumberText.h"
-#include "SignalPipe.h"
 
 namespace brisacli::fleet {
 
