@@ -186,10 +186,12 @@ TEST_F(ProgramCli, TheSimulatorsLinkIsDiagnosedAsTheQueryFindsIt) {
     QString busy;
     for (const QJsonValue& c : QJsonDocument::fromJson(r.out.toUtf8()).array())
         if (c.toObject().value("check") == QStringLiteral("en_uso"))
-            busy = c.toObject().value("verdict").toString() + u' ' + c.toObject().value("message").toString();
+            busy = c.toObject().value("verdict").toString() + u' ' +
+                   c.toObject().value("message").toString();
     EXPECT_TRUE(busy.startsWith(QStringLiteral("ok "))) << busy.toStdString();
-    EXPECT_TRUE(busy.contains(QStringLiteral("En el otro extremo de la línea está ztknode-sim (PID %1)")
-                                  .arg(sim.processId())))
+    EXPECT_TRUE(
+        busy.contains(QStringLiteral("En el otro extremo de la línea está ztknode-sim (PID %1)")
+                          .arg(sim.processId())))
         << busy.toStdString();
 }
 
