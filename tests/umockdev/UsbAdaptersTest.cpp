@@ -517,6 +517,12 @@ TEST_F(UsbAdapters, IdenticalAdaptersAreKnownByTheirSocketAndTheChosenOneIsTheOn
         << run.err.toStdString();
     EXPECT_EQ(nodes.framesTaken().count(cp2.name), 0u);
     EXPECT_EQ(nodes.framesTaken().count(cpInSocket3.name), 0u);
+    // Nor is either of them listed as that port.
+    run = brisaCli({"ports", "--json"}, shared);
+    const QJsonArray now = QJsonDocument::fromJson(run.out).array();
+    for (const Adapter& a : {cp2, cpInSocket3})
+        EXPECT_EQ(entryFor(now, QStringLiteral("/dev/") + a.name).value("com"), QJsonValue(QJsonValue::Null))
+            << a.name.toStdString();
 }
 
 }  // namespace
