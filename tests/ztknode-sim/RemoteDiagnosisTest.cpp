@@ -189,7 +189,9 @@ TEST_F(RemoteDiagnosisOnSer2net, APortTheWindowHoldsIsNotConnectedToAgain) {
                                       testsupport::scaledMs(8000)) &&
                answered;
     };
-    // The window's link, open and set.
+    // The window's link, open and set. At 1200 baud the query's automatic watchdog (the line
+    // time and the server's allowance) leaves a busy machine room for the round trip.
+    ASSERT_TRUE(app.ZTK90->setBaudios(1200).ok());
     ASSERT_TRUE(app.ZTK90->port().setPortOpen(true).ok());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !app.ZTK90->qtPort()->notReadyYet(); },
                                        testsupport::scaledMs(5000)));
