@@ -521,7 +521,8 @@ TEST_F(UsbAdapters, IdenticalAdaptersAreKnownByTheirSocketAndTheChosenOneIsTheOn
     run = brisaCli({"ports", "--json"}, shared);
     const QJsonArray now = QJsonDocument::fromJson(run.out).array();
     for (const Adapter& a : {cp2, cpInSocket3})
-        EXPECT_EQ(entryFor(now, QStringLiteral("/dev/") + a.name).value("com"), QJsonValue(QJsonValue::Null))
+        EXPECT_EQ(entryFor(now, QStringLiteral("/dev/") + a.name).value("com"),
+                  QJsonValue(QJsonValue::Null))
             << a.name.toStdString();
 }
 
