@@ -118,19 +118,22 @@ void App::followDevices() {
 }
 
 void App::startUp(const QString& appFolder) {
+    if (appFolder.isEmpty()) {
+        startUp(chooseAppFolders(QCoreApplication::applicationDirPath()));
+        return;
+    }
+    const QString given = QDir::toNativeSeparators(appFolder);
+    const QString folder = given.endsWith(QDir::separator()) ? given : given + QDir::separator();
+    startUp(AppFolders{folder, folder, true});
+}
+
+void App::startUp(const AppFolders& folders) {
     if (!componentsAnswer()) qCWarning(lcConfig) << "a component of the program does not answer";
     CheckRegionalSettings();
     session.loading = true;
 
-    if (appFolder.isEmpty()) {
-        const AppFolders folders = chooseAppFolders(QCoreApplication::applicationDirPath());
-        session.appFolder = folders.settings;
-        session.dataFolder = folders.portable ? QString() : folders.data;
-    } else {
-        const QString given = QDir::toNativeSeparators(appFolder);
-        session.appFolder = given.endsWith(QDir::separator()) ? given : given + QDir::separator();
-        session.dataFolder.clear();
-    }
+    session.appFolder = folders.settings;
+    session.dataFolder = folders.portable ? QString() : folders.data;
 
     handlers.FillPortLists();
     form.Tab1.setCurrentPage(0);
