@@ -314,9 +314,17 @@ void CommZTK90::reply(quint8 id, quint8 block, quint8 command) { emit RespuestaP
 void CommZTK90::error(int number, const QString& description) { emit ErrorComm(number, description); }
 void CommZTK90::noReply(quint8 id, quint8 block) { emit RespuestaPLCNoRecibida(id, block); }
 void CommZTK90::watchdog() {
-    // A request still waiting for its server's connection is not sent once it has been given up.
-    if (const QtSerialPort* q = qtPort(); q && q->remote() && port_->outBufferCount().valueOr(0) > 0)
-        (void)port_->clearOutBuffer();
+    // A request still waiting for its server's line is not sent once it has been given up, and
+    // the node is not blamed for it: what the line still waits for is said first.
+    if (const QtSerialPort* q = qtPort(); q && q->remote()) {
+        const std::optional<Error> waiting = q->notReadyYet();
+        if (port_->outBufferCount().valueOr(0) > 0) (void)port_->clearOutBuffer();
+        if (waiting) {
+            const std::weak_ptr<void> owner = alive_;
+            emit ErrorComm(waiting->number, waiting->description);
+            if (owner.expired()) return;
+        }
+    }
     emit PerroGuardian(link_->txs, link_->rxs);
 }
 void CommZTK90::outputSent(int rxBytes) {

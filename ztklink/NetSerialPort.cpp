@@ -163,8 +163,19 @@ QString PortAddress::server() const {
 // ---------------------------------------------------------------- port
 
 NetSerialPort::NetSerialPort(QObject* parent)
-    : SerialPort(parent), readyTimer_(new QTimer(this)), purgeTimer_(new QTimer(this)) {
+    : SerialPort(parent),
+      readyTimer_(new QTimer(this)),
+      purgeTimer_(new QTimer(this)),
+      speakTimer_(new QTimer(this)),
+      negotiationTimer_(new QTimer(this)),
+      probeTimer_(new QTimer(this)) {
+    probeTimer_->setSingleShot(true);
+    connect(probeTimer_, &QTimer::timeout, this, [this] { concludeProbe(false); });
     readyTimer_->setSingleShot(true);
+    speakTimer_->setSingleShot(true);
+    connect(speakTimer_, &QTimer::timeout, this, &NetSerialPort::offer);
+    negotiationTimer_->setSingleShot(true);
+    connect(negotiationTimer_, &QTimer::timeout, this, &NetSerialPort::onNegotiationTimeout);
     connect(readyTimer_, &QTimer::timeout, this, &NetSerialPort::onReadyTimeout);
     purgeTimer_->setSingleShot(true);
     connect(purgeTimer_, &QTimer::timeout, this, [this] {
@@ -216,6 +227,7 @@ Result NetSerialPort::setPortOpen(bool open) {
         QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
         conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
         auto refuse = [&](const QString& what, const QString& file) {
+            failure_ = Failure::Files;
             lastError_ = {380, QStringLiteral("%1: no se pudo leer %2 \"%3\". Revise la dirección "
                                               "del puerto.")
                                    .arg(prefix(), what, file)};
@@ -273,9 +285,13 @@ Result NetSerialPort::setPortOpen(bool open) {
     rx_.clear();
     pending_.clear();
     early_.clear();
+    tail_.clear();
+    heardTelnet_ = false;
+    failure_ = Failure::None;
     purgesAwaited_ = 0;
     purgesConfirmed_ = true;
     purgeTimer_->stop();
+    opened_.start();
     readyTimer_->start(readyTimeoutMs_);
     // Frames are small and the node waits for each: none may wait for Nagle's timer.
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -289,6 +305,15 @@ Result NetSerialPort::setPortOpen(bool open) {
 void NetSerialPort::closeSocket() {
     readyTimer_->stop();
     purgeTimer_->stop();
+    speakTimer_->stop();
+    negotiationTimer_->stop();
+    probeTimer_->stop();
+    if (probe_) {
+        probe_->disconnect(this);
+        probe_->abort();
+        probe_->deleteLater();
+        probe_ = nullptr;
+    }
     purgesAwaited_ = 0;
     purge_ = 0;
     state_ = State::Closed;
@@ -304,12 +329,9 @@ void NetSerialPort::closeSocket() {
     socket_ = nullptr;
 }
 
-void NetSerialPort::fail(const Error& error) {
+void NetSerialPort::fail(Failure kind, const Error& error) {
     if (state_ == State::Closed) return;
-    failedStage_ = tlsFailing_                      ? Stage::Tls
-                   : state_ == State::Negotiating ? Stage::LineSettings
-                                                  : Stage::Connection;
-    tlsFailing_ = false;
+    failure_ = kind;
     lastError_ = error;
     closeSocket();
     // Queued to this port: dropped if the port is destroyed before it runs.
@@ -337,10 +359,120 @@ void NetSerialPort::onConnected() {
         becomeReady();
         return;
     }
+    // The server opens the negotiation (ser2net does at once) or gets ours after a moment.
+    // Nothing else is sent before it has agreed to the COM port option and set the line: a
+    // server that is no telnet server would pass it on to the node.
     state_ = State::Negotiating;
-    sendOption(Will, OptBinary);
-    sendOption(Do, OptBinary);
-    sendOption(Will, OptComPort);
+    // Both within the time the whole connection has (shorter where a host gave it less).
+    speakTimer_->start(std::min(NetServerSpeaksFirstMs, readyTimeoutMs_ / 10));
+    negotiationTimer_->start(std::min(NetNegotiationTimeoutMs, readyTimeoutMs_));
+    if (socket_->bytesAvailable() > 0) onReadyRead();
+}
+
+void NetSerialPort::offer() {
+    speakTimer_->stop();
+    if (state_ != State::Negotiating) return;
+    if (!willSent_[OptBinary]) sendOption(Will, OptBinary);
+    if (!doSent_[OptBinary]) sendOption(Do, OptBinary);
+    if (!willSent_[OptComPort]) sendOption(Will, OptComPort);
+}
+
+void NetSerialPort::onNegotiationTimeout() {
+    if (state_ != State::Negotiating || heardTelnet_) return;
+    fail(Failure::NotRfc2217, notReadyYet());
+}
+
+// A server that closes the connection on the driver's first bytes without having said a word
+// is most likely a TLS server meeting a client that does not speak TLS (ser2net's TLS port
+// sends no alert): a handshake on a second connection tells, and nothing reaches a line.
+void NetSerialPort::probeTls(Failure otherwise, const Error& error) {
+    closeSocket();
+    state_ = State::Probing;
+    probeOtherwise_ = otherwise;
+    probeError_ = error;
+    probe_ = new QSslSocket(this);
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setPeerVerifyMode(QSslSocket::VerifyNone);  // what it speaks, not who it is
+    probe_->setSslConfiguration(conf);
+    connect(probe_, &QSslSocket::encrypted, this, [this] { concludeProbe(true); });
+    connect(
+        probe_, &QSslSocket::errorOccurred, this, [this] { concludeProbe(false); },
+        Qt::QueuedConnection);
+    probeTimer_->start(NetNegotiationTimeoutMs);
+    probe_->connectToHostEncrypted(address_.host, address_.port);
+}
+
+void NetSerialPort::concludeProbe(bool speaksTls) {
+    if (state_ != State::Probing) return;
+    probeTimer_->stop();
+    if (probe_) {
+        probe_->disconnect(this);
+        probe_->abort();
+        probe_->deleteLater();
+        probe_ = nullptr;
+    }
+    state_ = State::Connecting;  // still to be reported
+    if (!speaksTls) {
+        fail(probeOtherwise_, probeError_);
+        return;
+    }
+    fail(Failure::SpeaksTls,
+         {8002, QStringLiteral("%1: el servidor %2 habla TLS y cerró la conexión sin él: escriba "
+                               "la dirección con +tls (%3+tls://%2?ca=ARCHIVO).")
+                    .arg(prefix(), address_.server(),
+                         address_.rfc2217 ? QStringLiteral("rfc2217") : QStringLiteral("tcp"))});
+}
+
+Error NetSerialPort::notReadyYet() const {
+    const QString server = address_.server();
+    const QString seconds =
+        QString::number(double(opened_.elapsed()) / 1000.0, 'f', 1).replace(u'.', u',');
+    switch (state_) {
+        case State::Negotiating:
+            if (!heardTelnet_)
+                return {8002,
+                        QStringLiteral("%1: el servidor %2 no negocia RFC 2217: ¿es un puerto "
+                                       "tcp://? (no respondió a la negociación en %3 s; no se "
+                                       "envió ningún pedido al nodo)")
+                            .arg(prefix(), server, seconds)};
+            return {8002,
+                    QStringLiteral("%1: el servidor %2 no confirmó la configuración de la línea "
+                                   "(RFC 2217) en %3 s; no se envió ningún pedido al nodo.")
+                        .arg(prefix(), server, seconds)};
+        case State::Connecting:
+            if (address_.tls && socket_ && socket_->state() == QAbstractSocket::ConnectedState)
+                return {8002,
+                        QStringLiteral("%1: el servidor %2 no habla TLS: no completó el saludo "
+                                       "TLS en %3 s (¿es un puerto sin +tls?); no se envió "
+                                       "ningún pedido al nodo.")
+                            .arg(prefix(), server, seconds)};
+            return {8002,
+                    QStringLiteral("%1: el servidor %2 no respondió en %3 s. Compruebe la "
+                                   "dirección y que el servidor de puertos esté en marcha; no se "
+                                   "envió nada.")
+                        .arg(prefix(), server, seconds)};
+        case State::Probing:
+            return probeError_;
+        default:
+            return lastError_;
+    }
+}
+
+NetSerialPort::Stage NetSerialPort::failedStage() const {
+    switch (failure_) {
+        case Failure::Files:
+            return address_.tls ? Stage::Tls : Stage::Connection;
+        case Failure::NotTls:
+        case Failure::SpeaksTls:
+        case Failure::Certificate:
+            return Stage::Tls;
+        case Failure::NotRfc2217:
+        case Failure::Rfc2217Refused:
+        case Failure::LineSettings:
+            return Stage::LineSettings;
+        default:
+            return Stage::Connection;
+    }
 }
 
 void NetSerialPort::becomeReady() {
@@ -359,21 +491,18 @@ void NetSerialPort::becomeReady() {
 
 void NetSerialPort::onReadyTimeout() {
     // Connected but never encrypted: the server answers, not with TLS.
-    if (address_.tls && state_ == State::Connecting && socket_ &&
-        socket_->state() == QAbstractSocket::ConnectedState)
-        tlsFailing_ = true;
-    const QString what = state_ == State::Negotiating
-                             ? QStringLiteral("no confirmó la configuración de la línea")
-                             : QStringLiteral("no respondió");
-    fail({8002, QStringLiteral("%1: el servidor %2 %3 en %4 s. Compruebe la dirección y que el "
-                               "servidor de puertos esté en marcha; no se envió nada.")
-                    .arg(prefix(), address_.server(), what)
-                    .arg(readyTimeoutMs_ / 1000.0)});
+    const bool notTls = address_.tls && state_ == State::Connecting && socket_ &&
+                        socket_->state() == QAbstractSocket::ConnectedState;
+    const Failure kind = notTls                                         ? Failure::NotTls
+                         : state_ == State::Negotiating && heardTelnet_ ? Failure::LineSettings
+                         : state_ == State::Negotiating                 ? Failure::NotRfc2217
+                                                                        : Failure::Silent;
+    fail(kind, notReadyYet());
 }
 
 void NetSerialPort::refusePin() {
-    tlsFailing_ = true;
-    fail({8002, QStringLiteral("%1: el certificado del servidor %2 no es el fijado en \"%3\"; se "
+    fail(Failure::Certificate,
+         {8002, QStringLiteral("%1: el certificado del servidor %2 no es el fijado en \"%3\"; se "
                                "rechazó la conexión y no se envió nada.")
                     .arg(prefix(), address_.server(), address_.pinFile)});
 }
@@ -421,10 +550,20 @@ void NetSerialPort::onSslErrors(const QList<QSslError>& errors) {
         }
         break;
     }
-    tlsFailing_ = true;
-    fail({8002, QStringLiteral("%1: el certificado del servidor %2 %3; se rechazó la conexión y "
+    fail(Failure::Certificate,
+         {8002, QStringLiteral("%1: el certificado del servidor %2 %3; se rechazó la conexión y "
                                "no se envió nada.")
                     .arg(prefix(), address_.server(), why)});
+}
+
+QString NetSerialPort::serverSaid() const {
+    const QString said =
+        QString::fromLatin1(address_.rfc2217 || state_ != State::Ready ? early_ : tail_)
+            .simplified();
+    const bool printable = !said.isEmpty() && std::all_of(said.begin(), said.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    });
+    return printable ? said : QString();
 }
 
 void NetSerialPort::onSocketError(QAbstractSocket::SocketError error) {
@@ -432,56 +571,104 @@ void NetSerialPort::onSocketError(QAbstractSocket::SocketError error) {
     const bool wasReady = state_ == State::Ready;
     switch (error) {
         case QAbstractSocket::ConnectionRefusedError:
-            fail({8002, QStringLiteral("%1: el servidor %2 rechazó la conexión. Compruebe que el "
-                                       "servidor de puertos esté en marcha y atienda en ese puerto.")
-                            .arg(prefix(), server)});
+            fail(
+                Failure::Refused,
+                {8002, QStringLiteral("%1: el servidor %2 rechazó la conexión. Compruebe que el "
+                                      "servidor de puertos esté en marcha y atienda en ese puerto.")
+                           .arg(prefix(), server)});
             return;
         case QAbstractSocket::HostNotFoundError:
-            fail({8002, QStringLiteral("%1: no se encuentra el servidor \"%2\". Revise el nombre en "
-                                       "la dirección del puerto.")
-                            .arg(prefix(), address_.host)});
+            fail(
+                Failure::NotFound,
+                {8002, QStringLiteral("%1: no se encuentra el servidor \"%2\". Revise el nombre en "
+                                      "la dirección del puerto.")
+                           .arg(prefix(), address_.host)});
             return;
         case QAbstractSocket::SslHandshakeFailedError:
         case QAbstractSocket::SslInternalError:
         case QAbstractSocket::SslInvalidUserDataError:
-            tlsFailing_ = true;
-            fail({8002, QStringLiteral("%1: no se pudo establecer la conexión segura (TLS) con %2: "
-                                       "el servidor no respondió con TLS o rechazó la conexión. "
-                                       "No se envió nada.")
+            fail(Failure::NotTls,
+                 {8002, QStringLiteral("%1: el servidor %2 no habla TLS, o rechazó el saludo TLS "
+                                       "(¿es un puerto sin +tls?). No se envió nada.")
                             .arg(prefix(), server)});
             return;
         default:
             break;
     }
-    if (!wasReady && error == QAbstractSocket::RemoteHostClosedError) {
-        if (socket_ && socket_->bytesAvailable() > 0) {
-            const QByteArray last = socket_->readAll();
-            if (address_.rfc2217)
-                takeTelnet(last);
-            else
-                early_.append(last.left(200));
-            if (state_ == State::Closed) return;
-        }
-        // ser2net, for one, says why in plain text before it closes ("Port's device already
-        // in use"): that is what the user needs to read.
-        const QString said = QString::fromLatin1(early_).simplified();
-        const bool printable = !said.isEmpty() && std::all_of(said.begin(), said.end(), [](QChar c) {
-            return c.unicode() >= 0x20 && c.unicode() < 0x7F;
-        });
-        fail({8002, QStringLiteral("%1: el servidor %2 cerró la conexión antes de configurar la "
-                                   "línea%3. Compruebe que ningún otro programa use ese puerto "
-                                   "del servidor.")
-                        .arg(prefix(), server,
-                             printable ? QStringLiteral(" (dijo: \"%1\")").arg(said) : QString())});
+    if (error == QAbstractSocket::RemoteHostClosedError && socket_ &&
+        socket_->bytesAvailable() > 0) {
+        const QByteArray last = socket_->readAll();
+        if (address_.rfc2217)
+            takeTelnet(last);
+        else if (!wasReady)
+            early_.append(last.left(200));
+        else
+            tail_ = (tail_ + last).right(200);
+        if (state_ == State::Closed) return;
+    }
+    // ser2net, for one, says why in plain text before it closes: another client holds its
+    // port ("Port already in use"), or the device behind it is held ("Port's device already
+    // in use"). That is what the user needs to read, whatever the stage.
+    const QString said = serverSaid();
+    if (error == QAbstractSocket::RemoteHostClosedError &&
+        said.contains(QLatin1String("already in use"))) {
+        const bool device = said.contains(QLatin1String("device"));
+        fail(
+            device ? Failure::DeviceBusy : Failure::InUse,
+            {8002, device ? QStringLiteral(
+                                "%1: el servidor %2 no pudo abrir su puerto serie: lo tiene otra "
+                                "conexión (dijo: \"%3\").")
+                                .arg(prefix(), server, said)
+                          : QStringLiteral(
+                                "%1: el puerto del servidor %2 lo usa otro cliente (dijo: \"%3\"): "
+                                "solo atiende a uno a la vez.")
+                                .arg(prefix(), server, said)});
         return;
     }
-    if (wasReady || error == QAbstractSocket::RemoteHostClosedError)
-        fail({wasReady ? 8020 : 8002,
-              QStringLiteral("%1: se perdió la conexión con el servidor %2 (¿servidor detenido o "
-                             "red caída?). Se volverá a conectar en el próximo pedido.")
-                  .arg(prefix(), server)});
-    else
-        fail({8002, QStringLiteral("%1: no se pudo conectar con el servidor %2 (error de red %3).")
+    if (!wasReady && error == QAbstractSocket::RemoteHostClosedError) {
+        // A TLS server meeting a client that does not speak TLS answers with an alert record.
+        if (!address_.tls && early_.size() >= 2 &&
+            (quint8(early_[0]) == 0x15 || quint8(early_[0]) == 0x16) && quint8(early_[1]) == 0x03) {
+            fail(Failure::SpeaksTls,
+                 {8002,
+                  QStringLiteral("%1: el servidor %2 habla TLS: escriba la dirección "
+                                 "con +tls (%3+tls://...?ca=ARCHIVO).")
+                      .arg(prefix(), server,
+                           address_.rfc2217 ? QStringLiteral("rfc2217") : QStringLiteral("tcp"))});
+            return;
+        }
+        const Error closed{
+            8002,
+            QStringLiteral("%1: el servidor %2 cerró la conexión antes de configurar la "
+                           "línea%3. Compruebe que ningún otro programa use ese puerto "
+                           "del servidor.")
+                .arg(prefix(), server,
+                     said.isEmpty() ? QString() : QStringLiteral(" (dijo: \"%1\")").arg(said))};
+        if (!address_.tls && early_.isEmpty() && !heardTelnet_)
+            probeTls(Failure::ClosedEarly, closed);
+        else
+            fail(Failure::ClosedEarly, closed);
+        return;
+    }
+    if (wasReady || error == QAbstractSocket::RemoteHostClosedError) {
+        const Error lost{
+            wasReady ? 8020 : 8002,
+            QStringLiteral("%1: se perdió la conexión con el servidor %2 (¿servidor detenido o "
+                           "red caída?). %3")
+                .arg(prefix(), server,
+                     recovery_ == Recovery::NextRequest
+                         ? QStringLiteral("Se volverá a conectar en el próximo pedido.")
+                         : QStringLiteral("La próxima orden vuelve a conectar con él."))};
+        // A raw connection dropped at once, without a byte from the server, by what may be a
+        // TLS server that took the first frame for a broken handshake.
+        if (wasReady && !address_.tls && !address_.rfc2217 && tail_.isEmpty() &&
+            opened_.elapsed() < NetNegotiationTimeoutMs)
+            probeTls(Failure::Dropped, lost);
+        else
+            fail(wasReady ? Failure::Dropped : Failure::ClosedEarly, lost);
+    } else
+        fail(Failure::NetworkError,
+             {8002, QStringLiteral("%1: no se pudo conectar con el servidor %2 (error de red %3).")
                         .arg(prefix(), server)
                         .arg(int(error))});
 }
@@ -490,10 +677,12 @@ void NetSerialPort::onReadyRead() {
     if (!socket_) return;
     const QByteArray bytes = socket_->readAll();
     const qsizetype before = rx_.size();
-    if (address_.rfc2217)
+    if (address_.rfc2217) {
         takeTelnet(bytes);
-    else
+    } else {
         rx_.append(bytes);
+        tail_ = (tail_ + bytes).right(200);
+    }
     // Telnet may have closed the port (a refused setting).
     if (state_ == State::Closed) return;
     if (rx_.size() > before) raise(CommEvent::Receive);
@@ -655,6 +844,8 @@ void NetSerialPort::takeTelnet(const QByteArray& bytes) {
                 break;
             case Telnet::Verb:
                 telnet_ = Telnet::Data;
+                heardTelnet();
+                if (state_ == State::Closed) return;
                 negotiate(verb_, c);
                 break;
             case Telnet::Sb:
@@ -666,6 +857,8 @@ void NetSerialPort::takeTelnet(const QByteArray& bytes) {
             case Telnet::SbIac:
                 if (c == Se) {
                     telnet_ = Telnet::Data;
+                    heardTelnet();
+                    if (state_ == State::Closed) return;
                     subnegotiation(sb_);
                 } else {
                     if (c == Iac && sb_.size() < 64) sb_.append(ch);
@@ -675,6 +868,14 @@ void NetSerialPort::takeTelnet(const QByteArray& bytes) {
         }
         if (state_ == State::Closed) return;
     }
+}
+
+// The server speaks telnet: it gets the driver's offer now if it has not yet.
+void NetSerialPort::heardTelnet() {
+    if (heardTelnet_) return;
+    heardTelnet_ = true;
+    negotiationTimer_->stop();
+    offer();
 }
 
 void NetSerialPort::negotiate(quint8 verb, quint8 option) {
@@ -696,7 +897,8 @@ void NetSerialPort::negotiate(quint8 verb, quint8 option) {
             return;
         case Dont:
             if (option == OptComPort) {
-                fail({380, QStringLiteral("%1: el servidor %2 no permite fijar la configuración de "
+                fail(Failure::Rfc2217Refused,
+                     {380, QStringLiteral("%1: el servidor %2 no permite fijar la configuración de "
                                           "la línea (RFC 2217). Use tcp:// si el servidor ya "
                                           "tiene la línea configurada.")
                                .arg(prefix(), address_.server())});
@@ -735,7 +937,8 @@ void NetSerialPort::subnegotiation(const QByteArray& sb) {
         if (!(awaited_ & bit)) return true;
         awaited_ &= ~bit;
         if (asked == given) return true;
-        fail({380, QStringLiteral("%1: se pidió %2 y el servidor %3 aplicó %4. Revise la "
+        fail(Failure::LineSettings,
+             {380, QStringLiteral("%1: se pidió %2 y el servidor %3 aplicó %4. Revise la "
                                   "configuración del servidor de puertos.")
                        .arg(prefix(), askedText, address_.server(), givenText)});
         return false;

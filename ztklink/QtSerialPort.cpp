@@ -1,11 +1,13 @@
 #include "QtSerialPort.h"
 
-#include "SerialDevices.h"
-#include "NetSerialPort.h"
-
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
+
+#include "DeviceAccess.h"
+#include "NetSerialPort.h"
+#include "SerialDevices.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -52,6 +54,16 @@ QtSerialPort::~QtSerialPort() {
 QString QtSerialPort::deviceShown() const { return shownDevice(device()); }
 
 bool QtSerialPort::remote() const { return PortAddress::isAddress(device()); }
+
+void QtSerialPort::setRecovery(Recovery r) {
+    recovery_ = r;
+    if (net_) net_->setRecovery(r);
+}
+
+std::optional<Error> QtSerialPort::notReadyYet() const {
+    if (!net_ || !net_->portOpen() || net_->ready()) return std::nullopt;
+    return net_->notReadyYet();
+}
 
 void QtSerialPort::dropNet() {
     if (!net_) return;
@@ -129,6 +141,7 @@ Result QtSerialPort::setPortOpen(bool open) {
         }
         if (!net_) {
             net_ = new NetSerialPort(this);
+            net_->setRecovery(recovery_);
             connect(net_, &SerialPort::onComm, this, [this] {
                 const int code = net_->commEvent();
                 if (code == CommEvent::DeviceLost) lastError_ = net_->lastError();
@@ -144,6 +157,20 @@ Result QtSerialPort::setPortOpen(bool open) {
         return r;
     }
     dropNet();
+    // A name that several adapters claim, or that leads to another adapter than the one
+    // chosen for this port, would send the node's frames to the wrong node.
+    if (const auto why = nameMismatch(dev, map_.adapter(commPort_))) {
+        lastError_ = {8010, why->left(1).toUpper() + why->mid(1) + u'.'};
+        return lastError_;
+    }
+    // Only a character device is a serial line: a file or a folder named by mistake is neither
+    // opened nor written to.
+    if (const NodeKind kind = nodeKind(dev.startsWith(u'/') ? dev : QStringLiteral("/dev/") + dev);
+        kind != NodeKind::Device && kind != NodeKind::Missing) {
+        const QString why = notADevice(dev, kind);
+        lastError_ = {8010, why.left(1).toUpper() + why.mid(1) + u'.'};
+        return lastError_;
+    }
     port_->setPortName(dev);
     (void)applyLineSettings();  // refusals show up when open() applies them
     if (!port_->open(QIODevice::ReadWrite)) {
@@ -270,11 +297,9 @@ bool QtSerialPort::readLineErrorCounters(int counters[4]) const {
 #endif
 }
 
-namespace {
-
 // Qt reports the same error for a device the user may not open and for one that another
 // program holds (its lock file, or the kernel's "busy"); the device's access rights tell.
-Error deniedOrBusy(const QString& dev) {
+Error QtSerialPort::deniedOrBusy(const QString& dev) const {
     const Error busy{8005, QStringLiteral("El puerto %1 está en uso por otro programa. Ciérrelo "
                                           "y vuelva a intentarlo.")
                                .arg(dev)};
@@ -282,25 +307,24 @@ Error deniedOrBusy(const QString& dev) {
     const QString path = dev.startsWith(u'/') ? dev : QStringLiteral("/dev/") + dev;
     if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0 || errno != EACCES)
         return busy;
-#ifdef Q_OS_LINUX
-    return {8005, QStringLiteral("No tiene permiso para usar el puerto %1. Agregue su usuario al "
-                                 "grupo dialout (sudo usermod -aG dialout $USER) y vuelva a "
-                                 "iniciar la sesión.")
-                      .arg(dev)};
-#else
-    return {8005, QStringLiteral("No tiene permiso para usar el puerto %1.").arg(dev)};
-#endif
+    const QString node = QFileInfo(path).canonicalFilePath();
+    const auto stat = statDevice(path);
+    if (!stat) return {8005, QStringLiteral("No tiene permiso para usar el puerto %1.").arg(dev)};
+    const AccessJudgement j = judgeAccess(node.isEmpty() ? path : node, *stat, currentOpener());
+    return {8005, QStringLiteral("No tiene permiso para usar el puerto %1: %2 %3")
+                      .arg(dev, j.reason.left(1).toLower() + j.reason.mid(1), j.fix)};
 #else
     return busy;
 #endif
 }
 
-}  // namespace
-
 Error QtSerialPort::adapterGone(const QString& dev) const {
-    return {8020, QStringLiteral("Se desconectó el adaptador %1 (%2). Vuelva a conectarlo: la próxima "
-                                 "orden lo abre de nuevo.")
-                      .arg(adapter_, dev)};
+    return {8020,
+            QStringLiteral("Se desconectó el adaptador %1 (%2). %3")
+                .arg(adapter_, dev,
+                     recovery_ == Recovery::NextRequest
+                         ? QStringLiteral("Vuelva a conectarlo: la próxima orden lo abre de nuevo.")
+                         : QStringLiteral("Vuelva a conectarlo y repita la orden."))};
 }
 
 Error QtSerialPort::errorFor(QSerialPort::SerialPortError error) const {

@@ -17,12 +17,21 @@ class NetSerialPort;
 class ZTKLINK_EXPORT PortMap {
 public:
     void set(int n, const QString& device) { entries_[n] = device; }
-    void clear() { entries_.clear(); }
+    void clear() {
+        entries_.clear();
+        adapters_.clear();
+    }
     QString device(int n) const;
     static QString platformDefault(int n);
 
-private:
+    // The adapter chosen for port n (ztklink::adapterIdentity), or empty: a port that opens
+    // another adapter under its name is refused before anything is sent.
+    void setAdapter(int n, const QString& identity) { adapters_[n] = identity; }
+    QString adapter(int n) const { return adapters_.value(n); }
+
+  private:
     QHash<int, QString> entries_;
+    QHash<int, QString> adapters_;
 };
 
 // Allowance added to the automatic watchdog time for a port behind a serial device server:
@@ -46,6 +55,11 @@ public:
     QString deviceShown() const;
     // True when the device is a serial device server's address.
     bool remote() const;
+    void setRecovery(Recovery r);
+    // A serial device server's port whose line is not ready yet (connecting, TLS, RFC 2217):
+    // what it is still waiting for, as an error to report in place of the node's silence.
+    // Nothing for a local port or a line that is ready.
+    std::optional<Error> notReadyYet() const;
 
     Result setCommPort(int n) override;
     int commPort() const override { return commPort_; }
@@ -78,6 +92,7 @@ private:
     bool readLineErrorCounters(int counters[4]) const;
     Error errorFor(QSerialPort::SerialPortError error) const;
     Error adapterGone(const QString& dev) const;
+    Error deniedOrBusy(const QString& dev) const;
     // The network port while it is the one in use (open or not); null for a local device.
     NetSerialPort* net() const { return net_; }
     void dropNet();
@@ -95,6 +110,7 @@ private:
     int adapterDelayMs_ = 0;  // of the device open now (see adapterDelayMs in SerialDevices.h)
     bool haveCounters_ = false;
     int counters_[4] = {0, 0, 0, 0};  // frame, overrun, parity, buffer overrun
+    Recovery recovery_ = Recovery::NextRequest;
 };
 
 }  // namespace ztklink

@@ -60,6 +60,9 @@ void ReceiveEngine::onComm() {
             return;
         }
         case CommEvent::DeviceLost: {
+            // Bytes from a line that is gone complete no reply: the gap must not report them
+            // as a partial one after the loss has been said.
+            if (!discardReceived()) return;
             const Error e = port_.lastError();
             events_.error(e.number, e.description);
             return;

@@ -10,6 +10,9 @@ namespace ztklink {
 
 namespace {
 
+constexpr const char* ByIdFolder = "/dev/serial/by-id/";
+constexpr const char* ByPathFolder = "/dev/serial/by-path/";
+
 QString inRoot(const QString& root, const QString& path) {
     if (root.isEmpty() || root == QLatin1String("/")) return path;
     QString r = root;
@@ -99,11 +102,10 @@ std::optional<SerialDevice> describeByName(const QString& name, const QString& r
         readProperties(inRoot(root, QStringLiteral("/run/udev/data/c") + d.devNumber), true,
                        d.properties, links);
     links += d.properties.value(QStringLiteral("DEVLINKS")).split(u' ', Qt::SkipEmptyParts);
-    for (const QString& link : links)
-        if (link.startsWith(QLatin1String("/dev/serial/by-id/"))) {
-            d.byId = link;
-            break;
-        }
+    for (const QString& link : links) {
+        if (d.byId.isEmpty() && link.startsWith(QLatin1String(ByIdFolder))) d.byId = link;
+        if (d.byPath.isEmpty() && link.startsWith(QLatin1String(ByPathFolder))) d.byPath = link;
+    }
     const QString flags = readText(dir + QStringLiteral("/flags"));
     bool ok = false;
     const uint f = flags.toUInt(&ok, 16);
@@ -178,8 +180,16 @@ std::optional<SerialDevice> describeSerialDevice(const QString& device, const QS
     if (!kernel.startsWith(QLatin1String("/dev/"))) return std::nullopt;
     auto d = describeByName(kernel.mid(5), root);
     if (!d) return d;
-    if (d->byId.isEmpty() && device.startsWith(QLatin1String("/dev/serial/by-id/"))) d->byId = device;
-    if (!d->byId.isEmpty()) d->path = d->byId;
+    if (d->byId.isEmpty() && device.startsWith(QLatin1String(ByIdFolder))) d->byId = device;
+    if (d->byPath.isEmpty() && device.startsWith(QLatin1String(ByPathFolder))) d->byPath = device;
+    // Alone, without the others present: the links that lead here, the adapter's own first.
+    if (!d->byId.isEmpty() && kernelDevicePath(d->byId, root) == d->systemPath) {
+        d->path = d->byId;
+        d->naming = SerialDevice::Naming::ById;
+    } else if (!d->byPath.isEmpty() && kernelDevicePath(d->byPath, root) == d->systemPath) {
+        d->path = d->byPath;
+        d->naming = SerialDevice::Naming::BySocket;
+    }
     return d;
 }
 
@@ -200,21 +210,98 @@ QString adapterName(const SerialDevice& d) {
     return name;
 }
 
-void preferStableLinks(QList<SerialDevice>& devices, const QString& byIdFolder) {
-    const QDir dir(byIdFolder);
-    if (!dir.exists()) return;
-    const QFileInfoList links = dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    for (auto& device : devices) {
-        if (!device.byId.isEmpty()) continue;
-        const QString target = QFileInfo(device.systemPath).canonicalFilePath();
-        if (target.isEmpty()) continue;
-        for (const QFileInfo& link : links) {
-            if (link.isSymLink() && QFileInfo(link.absoluteFilePath()).canonicalFilePath() == target) {
-                device.path = link.absoluteFilePath();
-                break;
-            }
+namespace {
+
+// A link in `folder` (below the root) that leads to `device`, for a device whose udev record
+// does not name one.
+QString linkLeadingTo(const QString& folder, const QString& device, const QString& root) {
+    const QDir dir(inRoot(root, folder));
+    for (const QString& link :
+         dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString name = folder + link;
+        if (kernelDevicePath(name, root) == device) return name;
+    }
+    return {};
+}
+
+QString identityText(const QString& identity) {
+    const QString usb = identity.section(u'/', 0, 0);
+    const QString serial = identity.section(u'/', 1);
+    return serial.isEmpty() ? QStringLiteral("USB %1").arg(usb)
+                            : QStringLiteral("USB %1, número de serie %2").arg(usb, serial);
+}
+
+}  // namespace
+
+void chooseStableNames(QList<SerialDevice>& devices, const QString& root) {
+    QHash<QString, int> claims;
+    for (const SerialDevice& d : devices)
+        if (!d.byId.isEmpty()) ++claims[d.byId];
+    for (SerialDevice& d : devices) {
+        if (!d.byId.isEmpty() && claims.value(d.byId) == 1 &&
+            kernelDevicePath(d.byId, root) == d.systemPath) {
+            d.path = d.byId;
+            d.naming = SerialDevice::Naming::ById;
+        } else if (!d.byPath.isEmpty() && kernelDevicePath(d.byPath, root) == d.systemPath) {
+            d.path = d.byPath;
+            d.naming = SerialDevice::Naming::BySocket;
+        } else {
+            d.path = d.systemPath;
+            d.naming = SerialDevice::Naming::Kernel;
         }
     }
+}
+
+QString namingNote(const SerialDevice& d) {
+    if (d.naming == SerialDevice::Naming::BySocket)
+        return QStringLiteral(
+            "sin número de serie propio: se identifica por el conector USB; use "
+            "siempre el mismo conector");
+    if (d.naming == SerialDevice::Naming::Kernel && d.usb)
+        return QStringLiteral(
+                   "sin nombre estable: %1 puede cambiar al conectar los adaptadores en "
+                   "otro orden")
+            .arg(d.systemPath);
+    return {};
+}
+
+QString adapterIdentity(const SerialDevice& d) {
+    if (!d.usb || d.vid.isEmpty()) return {};
+    QString id = d.vid + u':' + d.pid;
+    if (!d.serial.isEmpty()) id += u'/' + d.serial;
+    return id;
+}
+
+std::optional<QString> nameMismatch(const QString& device, const QString& expectedIdentity,
+                                    const QString& root) {
+    const QString kernel = kernelDevicePath(device, root);
+    if (!kernel.startsWith(QLatin1String("/dev/")) || !QFileInfo::exists(inRoot(root, kernel)))
+        return std::nullopt;
+    if (device.startsWith(QLatin1String(ByIdFolder))) {
+        QStringList claimants;
+        for (const SerialDevice& d : listSerialDevices(root))
+            if (d.byId == device || d.systemPath == kernel) claimants << d.systemPath;
+        if (claimants.size() > 1)
+            return QStringLiteral(
+                       "ese nombre lo reclaman %1 adaptadores iguales (%2) y lleva a "
+                       "cualquiera de ellos: elija el puerto por su conector USB en la "
+                       "página Seteos (o vea brisa-cli ports)")
+                .arg(claimants.size())
+                .arg(claimants.join(QStringLiteral(", ")));
+    }
+    if (expectedIdentity.isEmpty()) return std::nullopt;
+    const auto now = describeSerialDevice(device, root);
+    const QString found = now ? adapterIdentity(*now) : QString();
+    if (found == expectedIdentity) return std::nullopt;
+    const QString what =
+        now && now->usb
+            ? QStringLiteral("al adaptador %1 (%2)").arg(adapterName(*now), identityText(found))
+            : QStringLiteral("al dispositivo %1").arg(kernel);
+    return QStringLiteral(
+               "ese nombre lleva ahora %1, no al adaptador elegido (%2): otro "
+               "adaptador ocupa su conector. Conecte cada adaptador en su conector, o "
+               "elija el puerto de nuevo en la página Seteos")
+        .arg(what, identityText(expectedIdentity));
 }
 
 QList<SerialDevice> listSerialDevices(const QString& root) {
@@ -231,24 +318,14 @@ QList<SerialDevice> listSerialDevices(const QString& root) {
         if (!QFileInfo::exists(inRoot(root, QStringLiteral("/dev/") + name))) continue;
         if (auto d = describeByName(name, root)) devices << *d;
     }
-    // Links that the udev database does not name are looked for in /dev/serial/by-id itself;
+    // Links that the udev database does not name are looked for in the folders themselves;
     // they are given below the root as it is.
-    QList<SerialDevice> missing;
     for (SerialDevice& d : devices) {
-        if (!d.byId.isEmpty()) {
-            d.path = d.byId;
-            continue;
-        }
-        const QDir byId(inRoot(root, QStringLiteral("/dev/serial/by-id")));
-        for (const QString& link : byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-            const QString stable = QStringLiteral("/dev/serial/by-id/") + link;
-            if (kernelDevicePath(stable, root) == d.systemPath) {
-                d.byId = stable;
-                d.path = stable;
-                break;
-            }
-        }
+        if (d.byId.isEmpty()) d.byId = linkLeadingTo(QLatin1String(ByIdFolder), d.systemPath, root);
+        if (d.byPath.isEmpty())
+            d.byPath = linkLeadingTo(QLatin1String(ByPathFolder), d.systemPath, root);
     }
+    chooseStableNames(devices, root);
     return devices;
 }
 

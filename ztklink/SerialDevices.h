@@ -13,10 +13,20 @@ namespace ztklink {
 // A serial device found on this machine, as offered to a technician choosing a port, with
 // what the system says about it (sysfs attributes and udev properties).
 struct SerialDevice {
-    QString path;         // what to open: the stable /dev/serial/by-id link when there is one
+    // Which name `path` is. An adapter with a serial number of its own is known by its
+    // /dev/serial/by-id link wherever it is plugged in; one without (the cheap CH340) or with
+    // one it shares with others (cloned CP2102s all saying "0001") gets a by-id link that
+    // several adapters claim, and udev points it at whichever came last: such an adapter is
+    // known by its /dev/serial/by-path link, the USB socket it sits in. Without either, the
+    // kernel's name, which may change when adapters are plugged in another order.
+    enum class Naming { ById, BySocket, Kernel };
+
+    QString path;         // what to open: the name that leads to this device and no other
     QString systemPath;   // the kernel's name for it (/dev/ttyUSB0), which may change on replug
     QString description;  // maker, product and serial number, as far as known
-    QString byId;          // the /dev/serial/by-id link, or empty
+    QString byId;         // the /dev/serial/by-id link udev names for it, or empty
+    QString byPath;       // the /dev/serial/by-path link (the USB socket), or empty
+    Naming naming = Naming::Kernel;
     QString manufacturer;  // empty where unknown, as every text below
     QString product;
     QString serial;
@@ -55,8 +65,28 @@ ZTKLINK_EXPORT int adapterDelayMs(const std::optional<SerialDevice>& device);
 // "FTDI FT232R USB UART (A5XK3RJH)": the adapter as a person would name it.
 ZTKLINK_EXPORT QString adapterName(const SerialDevice& device);
 
-// Fills in the by-id links for devices found elsewhere (the part of listSerialDevices that
-// does not ask the system, kept apart so it can be checked on its own).
-ZTKLINK_EXPORT void preferStableLinks(QList<SerialDevice>& devices, const QString& byIdFolder);
+// Chooses each device's name (`path` and `naming`) among the devices present together: its
+// by-id link when that leads to it and no other device claims it, else its by-path link when
+// that leads to it, else its kernel name. Links are followed below `root`.
+ZTKLINK_EXPORT void chooseStableNames(QList<SerialDevice>& devices,
+                                      const QString& root = QStringLiteral("/"));
+
+// What a person needs to know about the name chosen, or nothing: "sin número de serie propio:
+// se identifica por el conector USB; use siempre el mismo conector".
+ZTKLINK_EXPORT QString namingNote(const SerialDevice& device);
+
+// The adapter as something to recognise it by later, for a port mapped to a name: USB vendor
+// and product and its serial number ("10c4:ea60/0001", "1a86:7523"); empty for a device that
+// is no USB adapter.
+ZTKLINK_EXPORT QString adapterIdentity(const SerialDevice& device);
+
+// Whether the device name `device` leads to exactly one device, and to the adapter
+// `expectedIdentity` (adapterIdentity of the one chosen for it; empty: any). Why not
+// otherwise, in Spanish, without the name itself ("lo reclaman 2 adaptadores ..."): a by-id
+// link that several adapters claim, or a name that now leads to another adapter (another one
+// took its socket). A name that leads nowhere is not judged here.
+ZTKLINK_EXPORT std::optional<QString> nameMismatch(const QString& device,
+                                                   const QString& expectedIdentity,
+                                                   const QString& root = QStringLiteral("/"));
 
 }  // namespace ztklink

@@ -23,6 +23,10 @@ constexpr int Config = 1011;     // port configuration error
 constexpr int DeviceLost = 1100;
 }  // namespace CommEvent
 
+// What a failure of the link tells the user comes next: the window's next request opens the
+// port again; a one-shot program's next run does.
+enum class Recovery { NextRequest, NextRun };
+
 // The serial line as the driver sees it: one small table of members, whatever sits behind
 // it (a real port, a pseudo-terminal, a scripted fake).
 //

@@ -127,6 +127,16 @@ void App::followDevices() {
 }
 
 void App::startUp(const QString& appFolder, Host host) {
+    if (appFolder.isEmpty()) {
+        startUp(chooseAppFolders(QCoreApplication::applicationDirPath()), host);
+        return;
+    }
+    const QString given = QDir::toNativeSeparators(appFolder);
+    const QString folder = given.endsWith(QDir::separator()) ? given : given + QDir::separator();
+    startUp(AppFolders{folder, folder, true}, host);
+}
+
+void App::startUp(const AppFolders& folders, Host host) {
     const bool window = host == Host::Window;
     // A headless core never writes the window's settings file: its runs are no user's choices.
     if (!window) session.savesSettings = false;
@@ -137,15 +147,8 @@ void App::startUp(const QString& appFolder, Host host) {
     }
     session.loading = true;
 
-    if (appFolder.isEmpty()) {
-        const AppFolders folders = chooseAppFolders(QCoreApplication::applicationDirPath());
-        session.appFolder = folders.settings;
-        session.dataFolder = folders.portable ? QString() : folders.data;
-    } else {
-        const QString given = QDir::toNativeSeparators(appFolder);
-        session.appFolder = given.endsWith(QDir::separator()) ? given : given + QDir::separator();
-        session.dataFolder.clear();
-    }
+    session.appFolder = folders.settings;
+    session.dataFolder = folders.portable ? QString() : folders.data;
 
     handlers.FillPortLists();
     form.Tab1.setCurrentPage(0);

@@ -3,21 +3,22 @@
 #include <QObject>
 #include <memory>
 
+#include "AppFolders.h"
 #include "CommZTK90.h"
 #include "ConfigFiles.h"
+#include "Dispatch.h"
 #include "MainFormHandlers.h"
 #include "MessagePresenter.h"
+#include "NodeRequests.h"
+#include "NodeType.h"
 #include "PortDevices.h"
+#include "Programming.h"
 #include "Session.h"
 #include "SettingsStore.h"
 #include "WindowHandlers.h"
-#include "Dispatch.h"
-#include "NodeRequests.h"
-#include "NodeType.h"
-#include "Programming.h"
-#include "form/MainForm.h"
 #include "exchange/BlockMap.h"
 #include "exchange/BlockSelection.h"
+#include "form/MainForm.h"
 #include "readback/DwPrgForm.h"
 #include "readback/DwPrgHandlers.h"
 #include "readback/Verification.h"
@@ -98,6 +99,9 @@ public:
     // folder, the title, the node type. `appFolder` is the executable's folder (or the per-user
     // one of an installed program) when empty.
     void startUp(const QString& appFolder = QString(), Host host = Host::Window);
+    // The same with the folders chosen by the host: the settings and "Files" in one, the data
+    // files in the other (a simulated session keeps its own settings beside the program).
+    void startUp(const AppFolders& folders, Host host = Host::Window);
     // Follows serial adapters coming and going (udev) on the "Seteos" page and the status line.
     // The window does; brisa-cli, whose runs are short, does not.
     void followDevices();

@@ -56,6 +56,20 @@ QString perUserFolder() {
 
 }  // namespace
 
+std::optional<AppFolders> separateSettings(const QString& exeFolder,
+                                           const QString& settingsFolder) {
+    const QString folder = QDir(settingsFolder).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(QFileInfo(folder).path())) return std::nullopt;
+        if (!QDir(QFileInfo(folder).path())
+                 .mkdir(QFileInfo(folder).fileName(),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return std::nullopt;
+    }
+    const AppFolders usual = chooseAppFolders(exeFolder);
+    return AppFolders{withSeparator(folder), usual.data, false};
+}
+
 AppFolders chooseAppFolders(const QString& exeFolder) {
     if (!isInstalled(exeFolder) && canWriteIn(exeFolder))
         return {withSeparator(exeFolder), withSeparator(exeFolder), true};

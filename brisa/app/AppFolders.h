@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace brisa {
 
@@ -22,5 +23,11 @@ struct AppFolders {
 // holds a writable "Brisa.ini" or is itself writable, and falls back to the per-user folder
 // otherwise.
 AppFolders chooseAppFolders(const QString& exeFolder);
+
+// The folders of a session whose settings live in `settingsFolder` (created, readable by its
+// owner only, when missing), the data where chooseAppFolders finds it: `./run.sh`'s simulated
+// session, which never touches the settings of the user's own sessions. Empty when the folder
+// cannot be made.
+std::optional<AppFolders> separateSettings(const QString& exeFolder, const QString& settingsFolder);
 
 }  // namespace brisa

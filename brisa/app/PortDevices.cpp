@@ -14,6 +14,13 @@ namespace {
 
 QString key(int port) { return QStringLiteral("COM%1").arg(port); }
 
+// A by-id link that more than one of `present` claims.
+bool claimedBySeveral(const QString& name, const QList<ztklink::SerialDevice>& present) {
+    if (!name.startsWith(QLatin1String("/dev/serial/by-id/"))) return false;
+    return std::count_if(present.cbegin(), present.cend(),
+                         [&](const ztklink::SerialDevice& d) { return d.byId == name; }) > 1;
+}
+
 }  // namespace
 
 PortDevices::PortDevices(form::MainForm& form, Session& session, ztklink::CommZTK90& driver,
@@ -38,14 +45,18 @@ ztklink::PortMap PortDevices::readMap(const QString& settingsPath) {
     for (int n = 1; n <= limits::PcPorts; ++n) {
         const QString device = file.value(QLatin1String(Section), key(n), QString()).trimmed();
         map.set(n, device.isEmpty() ? ztklink::PortMap::platformDefault(n) : device);
+        map.setAdapter(n, file.value(QLatin1String(Section), adapterKey(n), QString()).trimmed());
     }
     return map;
 }
 
+QString PortDevices::adapterKey(int port) { return QStringLiteral("AdaptadorCOM%1").arg(port); }
+
 int PortDevices::portOf(const ztklink::SerialDevice& device, const ztklink::PortMap& map,
-                        const QString& root) {
+                        const QList<ztklink::SerialDevice>& present, const QString& root) {
     for (int n = 1; n <= limits::PcPorts; ++n) {
         const QString mapped = map.device(n);
+        if (claimedBySeveral(mapped, present)) continue;
         if (mapped == device.path || mapped == device.systemPath ||
             ztklink::kernelDevicePath(mapped, root) == device.systemPath)
             return n;
@@ -60,6 +71,8 @@ QString PortDevices::deviceLine(const ztklink::SerialDevice& d, int port) {
     if (d.path != d.systemPath) about << d.systemPath;
     QString line = d.path;
     if (!about.isEmpty()) line += QStringLiteral(" (%1)").arg(about.join(QStringLiteral(", ")));
+    if (const QString note = ztklink::namingNote(d); !note.isEmpty())
+        line += QStringLiteral(": ") + note;
     if (port > 0) line += QStringLiteral(" — COM%1:").arg(port);
     return line;
 }
@@ -95,6 +108,8 @@ void PortDevices::showCurrent() {
             caption += QStringLiteral(" (dirección no válida: %1)").arg(std::get<QString>(parsed));
     } else if (!device.startsWith(QLatin1Char('/')) || !QFileInfo::exists(device)) {
         caption += QStringLiteral(" (no encontrado ahora)");
+    } else if (const auto why = ztklink::nameMismatch(device, map_.adapter(port))) {
+        caption += QStringLiteral("\nNo se usa: %1.").arg(*why);
     }
     if (port != driver_.COMM())
         caption += QStringLiteral("\nEl programa usa COM%1: (solo acepta COM1: a COM8:)")
@@ -106,7 +121,13 @@ void PortDevices::showCurrent() {
 void PortDevices::refresh() {
     found_ = listDevices_ ? listDevices_() : QList<ztklink::SerialDevice>{};
     form_.cbDevices.clear();
-    for (const ztklink::SerialDevice& d : found_) form_.cbDevices.addItem(deviceLine(d, portOf(d, map_)));
+    for (const ztklink::SerialDevice& d : found_)
+        form_.cbDevices.addItem(deviceLine(d, portOf(d, map_, found_)));
+}
+
+bool PortDevices::linkHolds(const QString& device) const {
+    const ztklink::QtSerialPort* serial = driver_.qtPort();
+    return serial && serial->portOpen() && serial->device() == device;
 }
 
 bool PortDevices::inUse(const QString& device, const ztklink::SerialDevice* known) const {
@@ -171,10 +192,20 @@ bool PortDevices::assign(const QString& typed) {
             return false;
         }
     }
+    // What the name leads to now is the adapter chosen: should another one sit there later,
+    // the driver refuses to send it the node's frames.
+    QString adapter;
+    if (!ztklink::PortAddress::isAddress(device))
+        if (const auto now = ztklink::describeSerialDevice(device))
+            adapter = ztklink::adapterIdentity(*now);
     SettingsStore store;
     store.selectFile(session_.settingsPath());
     QString error;
-    if (!store.writeValue(QLatin1String(Section), key(port), device, &error)) {
+    const bool saved =
+        store.writeValue(QLatin1String(Section), key(port), device, &error) &&
+        (adapter == map_.adapter(port) ||
+         store.writeValue(QLatin1String(Section), adapterKey(port), adapter, &error));
+    if (!saved) {
         messages_.warning(title, QStringLiteral("No se pudo guardar el dispositivo de COM%1: en "
                                                 "\"%2\": %3.")
                                      .arg(port)
@@ -185,6 +216,7 @@ bool PortDevices::assign(const QString& typed) {
     // The last failure was the old device's.
     if (map_.device(port) != device) form_.lbStatus.setCaption(QString());
     map_.set(port, device);
+    map_.setAdapter(port, adapter);
     applyToDriver(port);
     showCurrent();
     return true;

@@ -21,8 +21,9 @@ class RemoteDiagnosis : public QObject {
     explicit RemoteDiagnosis(QObject* parent = nullptr);
     ~RemoteDiagnosis() override;
 
-    // `settings`: "baud,parity,data,stop", what the link would ask the server for.
-    void start(const QString& address, const QString& settings);
+    // `settings`: "baud,parity,data,stop", what the link would ask the server for. A port
+    // that this program's link holds (`heldHere`) is not connected to again: that says so.
+    void start(const QString& address, const QString& settings, bool heldHere = false);
     bool running() const { return running_; }
 
   signals:
@@ -42,10 +43,10 @@ class RemoteDiagnosis : public QObject {
     bool running_ = false;
 };
 
-// Runs the checks that fit `device`: those of this machine for a local device, before this
+// Runs the checks that fit the target: those of this machine for a local device, before this
 // returns; the remote ones over the network for a server's address, later from the event loop
 // (never if `context` is destroyed first). `done` is called once.
-void diagnoseAny(const QString& device, const SystemView& system, const QString& settings,
+void diagnoseAny(const Target& target, const SystemView& system, const QString& settings,
                  QObject* context, std::function<void(const QList<Finding>&)> done);
 
 }  // namespace brisa::diagnosis

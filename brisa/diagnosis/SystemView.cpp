@@ -1,13 +1,15 @@
 #include "SystemView.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <grp.h>
-#include <pwd.h>
-#include <unistd.h>
+#include <QRegularExpression>
 
 namespace brisa::diagnosis {
 
@@ -41,6 +43,12 @@ QString SystemView::path(const QString& systemPath) const {
 }
 
 bool SystemView::exists(const QString& systemPath) const { return QFileInfo::exists(path(systemPath)); }
+
+SystemView::NodeKind SystemView::nodeKind(const QString& systemPath) const {
+    const NodeKind kind = ztklink::nodeKind(path(systemPath));
+    if (kind != NodeKind::RegularFile || root_ == QLatin1String("/")) return kind;
+    return QFileInfo(path(systemPath)).size() == 0 ? NodeKind::Device : kind;
+}
 
 QString SystemView::readText(const QString& systemPath) const {
     QFile f(path(systemPath));
@@ -85,6 +93,31 @@ std::optional<uint> SystemView::primaryGroup(const QString& user) const {
     return std::nullopt;
 }
 
+QString SystemView::userName(uint uid) const {
+    for (const QString& line : readText(QStringLiteral("/etc/passwd")).split(u'\n')) {
+        const QStringList f = line.split(u':');
+        if (f.size() >= 3 && f[2].toUInt() == uid && !f[2].isEmpty()) return f[0];
+    }
+    // Users from a directory service are not in the file.
+    if (root_ == QLatin1String("/"))
+        if (const passwd* pw = ::getpwuid(uid)) return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(uid);
+}
+
+QStringList SystemView::groupsOf(const QString& user) const {
+    QStringList names;
+    const std::optional<uint> primary = primaryGroup(user);
+    for (const GroupEntry& g : groups())
+        if (g.members.contains(user) || (primary && g.gid == *primary)) names << g.name;
+    return names;
+}
+
+bool SystemView::installed(const QString& program) const {
+    for (const char* folder : {"/usr/bin/", "/bin/", "/usr/sbin/", "/sbin/"})
+        if (exists(QLatin1String(folder) + program)) return true;
+    return false;
+}
+
 namespace {
 
 QStringList processIds(const QString& procDir) {
@@ -114,7 +147,19 @@ QList<ProcessEntry> SystemView::processesNamed(const QString& name) const {
     return out;
 }
 
+bool SystemView::heldByThisProcess(const QString& device) const {
+    const QString fdDir = path(QStringLiteral("/proc/%1/fd").arg(ownPid_));
+    const QDir dir(fdDir);
+    for (const QString& fd : dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        if (linkText(fdDir + u'/' + fd) == device) return true;
+    return false;
+}
+
 QList<ProcessEntry> SystemView::processesHolding(const QString& device, int* unreadable) const {
+    // The number of a pseudo-terminal, whose master side (/dev/ptmx) tells which it is in the
+    // handle's fdinfo ("tty-index:").
+    static const QRegularExpression ptsName(QStringLiteral("^/dev/pts/(\\d+)$"));
+    const QRegularExpressionMatch pts = ptsName.match(device);
     QList<ProcessEntry> out;
     int hidden = 0;
     for (const QString& id : processIds(path(QStringLiteral("/proc")))) {
@@ -126,12 +171,22 @@ QList<ProcessEntry> SystemView::processesHolding(const QString& device, int* unr
             ++hidden;
             continue;
         }
+        bool holds = false, master = false;
         for (const QString& fd : dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-            if (linkText(fdDir + u'/' + fd) != device) continue;
-            out << ProcessEntry{id.toLongLong(),
-                                readText(QStringLiteral("/proc/%1/comm").arg(id)).trimmed()};
-            break;
+            const QString target = linkText(fdDir + u'/' + fd);
+            if (target == device) holds = true;
+            if (pts.hasMatch() && (target == QLatin1String("/dev/ptmx") ||
+                                   target == QLatin1String("/dev/pts/ptmx"))) {
+                const QString info = readText(QStringLiteral("/proc/%1/fdinfo/%2").arg(id, fd));
+                static const QRegularExpression index(QStringLiteral("tty-index:\\s*(\\d+)"));
+                const QRegularExpressionMatch m = index.match(info);
+                if (m.hasMatch() && m.captured(1) == pts.captured(1)) master = true;
+            }
         }
+        if (holds)
+            out << ProcessEntry{id.toLongLong(),
+                                readText(QStringLiteral("/proc/%1/comm").arg(id)).trimmed(),
+                                master};
     }
     if (unreadable) *unreadable = hidden;
     return out;

@@ -161,15 +161,25 @@ void Dispatch::ErrorComm(qint32 number, const QString& text) {
         emit failed(text);
         return;
     }
+    // A port that is closed now (it could not be opened, or its device or server went away)
+    // brings no reply: the exchange ends now rather than when the request's watchdog expires.
+    const bool closed = !requests_.link().port().portOpen();
     // Raised inside the request with the port still closed: no frame went out.
-    if (requests_.sending() && !requests_.link().port().portOpen()) {
+    if (requests_.sending() && closed) {
         const QString shown = portFailure(number, text);
         form_.lbStatus.setCaption(shown);
+        form_.lbProgramado.setCaption(kError);
         failureShownFor_ = requests_.requestCount();
+        exchange_.end();
         emit failed(shown);
         return;
     }
-    emit failed(showBlockFailure(text));
+    const QString shown = showBlockFailure(text);
+    if (closed) {
+        form_.lbProgramado.setCaption(kError);
+        exchange_.end();
+    }
+    emit failed(shown);
 }
 
 void Dispatch::RespuestaPLCNoRecibida(quint8 /*id*/, quint8 block) {

@@ -67,7 +67,8 @@ DiagnosisWindow::DiagnosisWindow(Device device, QWidget* owner, System system, S
 QString DiagnosisWindow::heading() const { return heading_->text(); }
 
 void DiagnosisWindow::runChecks() {
-    const QString device = device_ ? device_() : QString();
+    const diagnosis::Target target = device_ ? device_() : diagnosis::Target();
+    const QString& device = target.device;
     results_->clear();
     const int run = ++run_;
     if (device.isEmpty()) {
@@ -76,7 +77,8 @@ void DiagnosisWindow::runChecks() {
     }
     const QString shown = ztklink::shownDevice(device);
     heading_->setText(QStringLiteral("Puerto %1: comprobando el servidor de puertos...").arg(shown));
-    diagnosis::diagnoseAny(device, system_(), settings_ ? settings_() : QStringLiteral("9600,n,8,1"), this,
+    diagnosis::diagnoseAny(target, system_(),
+                           settings_ ? settings_() : QStringLiteral("9600,n,8,1"), this,
                            [this, run, shown](const QList<diagnosis::Finding>& findings) {
                                // A later run's answer is the one that counts.
                                if (run == run_) showFindings(shown, findings);

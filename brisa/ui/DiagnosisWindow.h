@@ -16,7 +16,9 @@ namespace brisa::ui {
 class DiagnosisWindow : public QWidget {
     Q_OBJECT
   public:
-    using Device = std::function<QString()>;  // the device of the chosen port, asked each run
+    // The chosen port (its device, the adapter chosen for it, whether the window's link holds
+    // it), asked each run.
+    using Device = std::function<diagnosis::Target()>;
     using System = std::function<diagnosis::SystemView()>;
     // The line settings a server's port is asked for ("9600,n,8,1" when not given).
     using Settings = std::function<QString()>;

@@ -731,9 +731,13 @@ FrameMonitorWindow* MainWindow::showMonitor() {
 
 DiagnosisWindow* MainWindow::showDiagnosis(DiagnosisWindow::System system) {
     if (!diagnosis_) {
-        const auto device = [this]() -> QString {
+        const auto device = [this]() -> diagnosis::Target {
             const int port = app_.session.config.port;
-            return port >= 1 && port <= limits::PcPorts ? app_.portDevices.map().device(port) : QString();
+            if (port < 1 || port > limits::PcPorts) return {};
+            diagnosis::Target target(app_.portDevices.map().device(port));
+            target.adapter = app_.portDevices.map().adapter(port);
+            target.heldHere = app_.portDevices.linkHolds(target.device);
+            return target;
         };
         // What the link would ask of a server's port.
         const auto settings = [this] { return app_.ZTK90->settingsText(); };

@@ -9,6 +9,7 @@
 
 #include "AboutWindow.h"
 #include "App.h"
+#include "AppFolders.h"
 #include "MainWindow.h"
 #include "QtMessagePresenter.h"
 #include "TipWindow.h"
@@ -135,6 +136,21 @@ int main(int argc, char* argv[]) {
     const QStringList args = QApplication::arguments();
     const qsizetype shotsAt = args.indexOf(QStringLiteral("--screenshots"));
     const QString shotsFolder = shotsAt > 0 ? args.value(shotsAt + 1) : QString();
+    // --ajustes DIR: the settings ("Brisa.ini", "Files") in DIR instead of the usual place, as
+    // ./run.sh's simulated session keeps them, away from the user's own.
+    const qsizetype settingsAt = args.indexOf(QStringLiteral("--ajustes"));
+    std::optional<brisa::AppFolders> folders;
+    if (settingsAt > 0) {
+        const QString folder = args.value(settingsAt + 1);
+        if (!folder.isEmpty())
+            folders = brisa::separateSettings(QApplication::applicationDirPath(), folder);
+        if (!folders) {
+            std::fprintf(stderr,
+                         "brisa: --ajustes necesita una carpeta que se pueda crear (\"%s\").\n",
+                         qPrintable(folder));
+            return 2;
+        }
+    }
 
     brisa::ui::QtMessagePresenter boxes;
     brisa::ui::StderrMessagePresenter printed;
@@ -143,7 +159,10 @@ int main(int argc, char* argv[]) {
     brisa::App app(messages);
     brisa::ui::MainWindow window(app);
     boxes.setParent(&window);
-    app.startUp();
+    if (folders)
+        app.startUp(*folders);
+    else
+        app.startUp();
     app.followDevices();
     window.fitToScreen();
     window.show();

@@ -204,6 +204,44 @@ TEST_F(StartUpTest, ChangesNothingInTheSettingsFileItNeedNotChangeEvenOnAFullDis
     }
 }
 
+// A session with settings of its own (./run.sh's simulated one) reads and writes them there,
+// at start and at the end, and leaves the settings beside the program as they were; the data
+// files still come from the program's folder.
+TEST_F(StartUpTest, ASessionWithItsOwnSettingsLeavesTheProgramsAlone) {
+    writeSettings(
+        "[Sets]\r\nPort=2\r\n[Puertos]\r\nCOM2=/dev/ttyUSB0\r\n[Net]\r\nPass=secreto\r\n");
+    const QByteArray users = settingsBytes();
+    QTemporaryDir elsewhere;
+    const QString own = elsewhere.filePath(QStringLiteral("simulacion"));
+    const auto folders = brisa::separateSettings(folder(), own);
+    ASSERT_TRUE(folders);
+    // The session's settings will hold the e-mail password: nobody else may look in.
+    const QFileDevice::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                            QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(own).permissions() & others, QFileDevice::Permissions());
+    {
+        QFile ini(QDir(own).filePath(QStringLiteral("Brisa.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Puertos]\r\nCOM1=/tmp/nodo\r\n");
+    }
+    app->startUp(*folders);
+    EXPECT_EQ(app->session.dataFolderPath(), QDir(folder()).absolutePath() + u'/');
+    EXPECT_EQ(app->ZTK90->COMM(), 1);
+    EXPECT_EQ(app->ZTK90->qtPort()->device(), QStringLiteral("/tmp/nodo"));
+    app->form.txtDevice.setText(QStringLiteral("/tmp/otro"));
+    app->form.txtDevice.confirm();
+    app->shutDown();
+
+    EXPECT_EQ(settingsBytes(), users);
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder()).filePath(QStringLiteral("Files"))));
+    EXPECT_TRUE(QFileInfo(QDir(own).filePath(QStringLiteral("Files"))).isDir());
+    QFile ini(QDir(own).filePath(QStringLiteral("Brisa.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray session = ini.readAll();
+    EXPECT_TRUE(session.contains("COM1=/tmp/otro\r\n")) << session.toStdString();
+    EXPECT_TRUE(session.contains("Port=1\r\n")) << session.toStdString();
+}
+
 // --- devices behind the PC ports ---
 
 class PortDevicesTest : public AppFixture {};

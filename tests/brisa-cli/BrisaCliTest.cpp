@@ -185,6 +185,26 @@ class ProgramCli : public ::testing::Test {
     simtest::SimProcess sim;
 };
 
+// The diagnosis of the simulator's link, as a newcomer following the README runs it, agrees
+// with what works: the simulator holding the far end of its own line is no other program.
+TEST_F(ProgramCli, TheSimulatorsLinkIsDiagnosedAsTheQueryFindsIt) {
+    ASSERT_TRUE(startSim());
+    const CliRun query = brisaCli({"query", "--port", sim.link()});
+    ASSERT_EQ(query.exitCode, 0) << query.err.toStdString();
+    const CliRun r = brisaCli({"diagnostico", "--port", sim.link(), "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    QString busy;
+    for (const QJsonValue& c : QJsonDocument::fromJson(r.out.toUtf8()).array())
+        if (c.toObject().value("check") == QStringLiteral("en_uso"))
+            busy = c.toObject().value("verdict").toString() + u' ' +
+                   c.toObject().value("message").toString();
+    EXPECT_TRUE(busy.startsWith(QStringLiteral("ok "))) << busy.toStdString();
+    EXPECT_TRUE(
+        busy.contains(QStringLiteral("En el otro extremo de la línea está ztknode-sim (PID %1)")
+                          .arg(sim.processId())))
+        << busy.toStdString();
+}
+
 TEST_F(ProgramCli, ProgramsBothNodeTypes) {
     ASSERT_TRUE(startSim());
     const CliRun eth = brisaCli({"program", data("ethernet.nod"), "--node", "eth", "--sw", "1.15",
@@ -769,6 +789,10 @@ TEST_F(ProgramOnSer2net, AServerStoppedMidRunIsNamedWithTheBlockAndTheNextRunWor
         << err.toStdString();
     EXPECT_TRUE(err.contains(address)) << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("..\n"))) << err.toStdString();
+    // What the next run does, not what a window's next request would.
+    EXPECT_TRUE(err.contains(QStringLiteral("La próxima orden vuelve a conectar con él.")))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("próximo pedido"))) << err.toStdString();
 
     // The node answered the interrupted write while no server had the line; a pseudo-terminal
     // keeps that answer (a real line loses it) and, now and then, the restarted server hands

@@ -192,6 +192,53 @@ TEST_F(FleetCli, ARetryAfterAStalledNodeEndsWell) {
     EXPECT_EQ(writes[3], QStringLiteral("0A 05"));
 }
 
+// --check knows what it can without touching a node: each local device is there and is a
+// device; a server's port is reached only when the plan runs, and it says so.
+TEST_F(FleetCli, CheckingAPlanLooksForEachLocalDevice) {
+    simtest::SimProcess& s = sim();
+    copyOf("serial.nod", dir.filePath("bueno.nod"));
+    const QString notADevice = dir.filePath("puerto.txt");
+    {
+        QFile f(notADevice);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no soy un puerto\n");
+    }
+    const QByteArray head = "name,port,file,node,sw,action\n";
+    const QByteArray here = "a," + s.link().toUtf8() + ",bueno.nod,232,2.00,program\n";
+    const QByteArray remote = "r,rfc2217://127.0.0.1:4001,bueno.nod,232,2.00,program\n";
+    struct Case {
+        const char* what;
+        QByteArray rows;
+        int exitCode;
+        QString said;  // on stdout for 0, stderr otherwise
+    };
+    const Case cases[] = {
+        {"every device there", here, 0, QStringLiteral("Plan correcto: 1 nodos en 1 puertos.\n")},
+        {"a server's port beside it", here + remote, 0,
+         QStringLiteral(
+             "Plan correcto: 2 nodos en 2 puertos.\n1 filas usan un servidor de puertos: se "
+             "comprueba al "
+             "conectar, cuando el plan se ejecuta (o antes, con brisa-cli diagnostico --port "
+             "DIRECCIÓN).\n")},
+        {"a device that is not there",
+         here + "b," + dir.filePath("ttyNADA").toUtf8() + ",bueno.nod,232,2.00,program\n", 2,
+         QStringLiteral("Fila 3 (b): no existe el dispositivo %1.").arg(dir.filePath("ttyNADA"))},
+        {"a regular file", here + "c," + notADevice.toUtf8() + ",bueno.nod,232,2.00,program\n", 2,
+         QStringLiteral("Fila 3 (c): %1 es un archivo común, no un dispositivo serie.")
+             .arg(notADevice)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliResult r = brisaCli({"fleet", writePlan(head + c.rows), "--check"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        if (c.exitCode == 0)
+            EXPECT_EQ(r.out, c.said);
+        else
+            EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+    }
+    EXPECT_TRUE(commandsLogged(s).isEmpty());
+}
+
 // A node that misses one reply: its row fails and the others end well; tried again, it ends
 // well on its second try.
 TEST_F(FleetCli, ALinkFailureFailsItsRowOnlyAndIsTriedAgainWhenAsked) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <map>
 
 #include "FakeSystemRoot.h"
@@ -28,6 +30,7 @@ struct Machine {
     bool mmIgnores = false;
     bool heldByMinicom = false;
     unsigned uartFlags = 0;
+    bool openHere = false;  // this program has the port open
 };
 
 struct Case {
@@ -73,6 +76,7 @@ SystemView build(FakeSystemRoot& root, const Machine& m) {
     if (m.mmIgnores) root.addUdevProperty(QStringLiteral("188:0"), QStringLiteral("ID_MM_DEVICE_IGNORE"), QStringLiteral("1"));
     if (m.heldByMinicom) root.addProcess(4321, QStringLiteral("minicom"), {QStringLiteral("/dev/null"), QStringLiteral("/dev/ttyUSB0")});
     root.addProcess(77, QStringLiteral("bash"), {QStringLiteral("/dev/pts/1")});
+    if (m.openHere) root.addProcess(1, QStringLiteral("brisa"), {QStringLiteral("/dev/ttyS0")});
     Identity id;
     id.uid = TechUid;
     id.gid = TechUid;
@@ -85,61 +89,156 @@ SystemView build(FakeSystemRoot& root, const Machine& m) {
 TEST(PortDiagnosis, EachCheckSaysWhatIsWrongAndTheFix) {
     using V = Verdict;
     const Case cases[] = {
-        {"all well", {}, FtdiById,
-         {{"dispositivo", V::Ok}, {"permiso", V::Ok}, {"en_uso", V::Ok}, {"brltty", V::Ok},
-          {"modemmanager", V::Ok}, {"latencia_ftdi", V::Ok}},
+        {"all well",
+         {},
+         FtdiById,
+         {{"dispositivo", V::Ok},
+          {"adaptador", V::Ok},
+          {"permiso", V::Ok},
+          {"en_uso", V::Ok},
+          {"brltty", V::Ok},
+          {"modemmanager", V::Ok},
+          {"latencia_ftdi", V::Ok}},
          {{"dispositivo", "FTDI FT232R USB UART (A5XK3RJH), USB 0403:6001"}}},
-        {"not in dialout", {.sessionInDialout = false, .fileInDialout = false}, FtdiById,
-         {{"dispositivo", V::Ok}, {"permiso", V::Failure}, {"en_uso", V::Ok}, {"brltty", V::Ok},
-          {"modemmanager", V::Ok}, {"latencia_ftdi", V::Ok}},
+        {"not in dialout",
+         {.sessionInDialout = false, .fileInDialout = false},
+         FtdiById,
+         {{"dispositivo", V::Ok},
+          {"adaptador", V::Ok},
+          {"permiso", V::Failure},
+          {"en_uso", V::Ok},
+          {"brltty", V::Ok},
+          {"modemmanager", V::Ok},
+          {"latencia_ftdi", V::Ok}},
          {{"permiso", "sudo usermod -aG dialout tecnico y después cierre la sesión"}}},
-        {"added to dialout, no new login yet", {.sessionInDialout = false}, QStringLiteral("/dev/ttyUSB0"),
-         {{"dispositivo", V::Ok}, {"permiso", V::Failure}, {"en_uso", V::Ok}, {"brltty", V::Ok},
-          {"modemmanager", V::Ok}, {"latencia_ftdi", V::Ok}},
+        {"added to dialout, no new login yet",
+         {.sessionInDialout = false},
+         QStringLiteral("/dev/ttyUSB0"),
+         {{"dispositivo", V::Ok},
+          {"adaptador", V::Ok},
+          {"permiso", V::Failure},
+          {"en_uso", V::Ok},
+          {"brltty", V::Ok},
+          {"modemmanager", V::Ok},
+          {"latencia_ftdi", V::Ok}},
          {{"permiso", "Cierre la sesión y vuelva a entrar"}}},
-        {"held by another program", {.heldByMinicom = true}, FtdiById,
-         {{"dispositivo", V::Ok}, {"permiso", V::Ok}, {"en_uso", V::Failure}, {"brltty", V::Ok},
-          {"modemmanager", V::Ok}, {"latencia_ftdi", V::Ok}},
+        {"held by another program",
+         {.heldByMinicom = true},
+         FtdiById,
+         {{"dispositivo", V::Ok},
+          {"adaptador", V::Ok},
+          {"permiso", V::Ok},
+          {"en_uso", V::Failure},
+          {"brltty", V::Ok},
+          {"modemmanager", V::Ok},
+          {"latencia_ftdi", V::Ok}},
          {{"en_uso", "kill 4321"}}},
-        {"brltty claims the CH340", {.adapter = Machine::Ch340, .brltty = true}, QStringLiteral("/dev/ttyUSB0"),
-         {{"dispositivo", V::Ok}, {"permiso", V::Ok}, {"en_uso", V::Ok}, {"brltty", V::Failure},
+        {"brltty claims the CH340",
+         {.adapter = Machine::Ch340, .brltty = true},
+         QStringLiteral("/dev/ttyUSB0"),
+         {{"dispositivo", V::Ok},
+          {"adaptador", V::Ok},
+          {"permiso", V::Ok},
+          {"en_uso", V::Ok},
+          {"brltty", V::Failure},
           {"modemmanager", V::Ok}},
          {{"brltty", "sudo apt remove brltty"}}},
-        {"brltty leaves the FTDI alone", {.brltty = true}, FtdiById,
-         {{"dispositivo", V::Ok}, {"permiso", V::Ok}, {"en_uso", V::Ok}, {"brltty", V::Ok},
-          {"modemmanager", V::Ok}, {"latencia_ftdi", V::Ok}},
+        {"brltty leaves the FTDI alone",
+         {.brltty = true},
+         FtdiById,
+         {{"dispositivo", V::Ok},
+          {"adaptador", V::Ok},
+          {"permiso", V::Ok},
+          {"en_uso", V::Ok},
+          {"brltty", V::Ok},
+          {"modemmanager", V::Ok},
+          {"latencia_ftdi", V::Ok}},
          {}},
-        {"brltty's rules switched off", {.adapter = Machine::Ch340, .brltty = true, .brlttyMasked = true},
+        {"brltty's rules switched off",
+         {.adapter = Machine::Ch340, .brltty = true, .brlttyMasked = true},
          QStringLiteral("/dev/ttyUSB0"),
-         {{"dispositivo", V::Ok}, {"permiso", V::Ok}, {"en_uso", V::Ok}, {"brltty", V::Ok},
+         {{"dispositivo", V::Ok},
+          {"adaptador", V::Ok},
+          {"permiso", V::Ok},
+          {"en_uso", V::Ok},
+          {"brltty", V::Ok},
           {"modemmanager", V::Ok}},
          {}},
-        {"adapter vanished, brltty installed", {.plugged = false, .brltty = true},
+        {"adapter vanished, brltty installed",
+         {.plugged = false, .brltty = true},
          QStringLiteral("/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0"),
          {{"dispositivo", V::Failure}, {"brltty", V::Warning}, {"modemmanager", V::Ok}},
          {{"dispositivo", "Conecte el adaptador"},
           {"brltty", "sudo ln -s /dev/null /etc/udev/rules.d/85-brltty.rules"}}},
-        {"ModemManager not told", {.modemManager = true}, FtdiById,
-         {{"dispositivo", V::Ok}, {"permiso", V::Ok}, {"en_uso", V::Ok}, {"brltty", V::Ok},
-          {"modemmanager", V::Warning}, {"latencia_ftdi", V::Ok}},
-         {{"modemmanager", "ATTRS{idVendor}==\"0403\", ATTRS{idProduct}==\"6001\", ENV{ID_MM_DEVICE_IGNORE}=\"1\""}}},
-        {"ModemManager told to leave it", {.modemManager = true, .mmIgnores = true}, FtdiById,
-         {{"dispositivo", V::Ok}, {"permiso", V::Ok}, {"en_uso", V::Ok}, {"brltty", V::Ok},
-          {"modemmanager", V::Ok}, {"latencia_ftdi", V::Ok}},
+        {"ModemManager not told",
+         {.modemManager = true},
+         FtdiById,
+         {{"dispositivo", V::Ok},
+          {"adaptador", V::Ok},
+          {"permiso", V::Ok},
+          {"en_uso", V::Ok},
+          {"brltty", V::Ok},
+          {"modemmanager", V::Warning},
+          {"latencia_ftdi", V::Ok}},
+         {{"modemmanager",
+           "ATTRS{idVendor}==\"0403\", ATTRS{idProduct}==\"6001\", "
+           "ENV{ID_MM_DEVICE_IGNORE}=\"1\""}}},
+        {"ModemManager told to leave it",
+         {.modemManager = true, .mmIgnores = true},
+         FtdiById,
+         {{"dispositivo", V::Ok},
+          {"adaptador", V::Ok},
+          {"permiso", V::Ok},
+          {"en_uso", V::Ok},
+          {"brltty", V::Ok},
+          {"modemmanager", V::Ok},
+          {"latencia_ftdi", V::Ok}},
          {}},
-        {"FTDI latency timer at 16 ms", {.latency = 16}, FtdiById,
-         {{"dispositivo", V::Ok}, {"permiso", V::Ok}, {"en_uso", V::Ok}, {"brltty", V::Ok},
-          {"modemmanager", V::Ok}, {"latencia_ftdi", V::Warning}},
-         {{"latencia_ftdi", "echo 1 | sudo tee /sys/bus/usb-serial/devices/ttyUSB0/latency_timer"}}},
-        {"UART without low latency", {.adapter = Machine::Uart, .uartFlags = 0x10000040},
+        {"FTDI latency timer at 16 ms",
+         {.latency = 16},
+         FtdiById,
+         {{"dispositivo", V::Ok},
+          {"adaptador", V::Ok},
+          {"permiso", V::Ok},
+          {"en_uso", V::Ok},
+          {"brltty", V::Ok},
+          {"modemmanager", V::Ok},
+          {"latencia_ftdi", V::Warning}},
+         {{"latencia_ftdi",
+           "echo 1 | sudo tee /sys/bus/usb-serial/devices/ttyUSB0/latency_timer"}}},
+        // Brisa asks for it when it opens the port: off while nobody has it open is no fault.
+        {"UART without low latency, not open",
+         {.adapter = Machine::Uart, .uartFlags = 0x10000040},
          QStringLiteral("/dev/ttyS0"),
-         {{"dispositivo", V::Ok}, {"permiso", V::Ok}, {"en_uso", V::Ok}, {"brltty", V::Ok},
-          {"modemmanager", V::Ok}, {"baja_latencia", V::Warning}},
-         {{"baja_latencia", "sudo setserial /dev/ttyS0 low_latency"}}},
-        {"UART with low latency", {.adapter = Machine::Uart, .uartFlags = 0x10002040},
+         {{"dispositivo", V::Ok},
+          {"permiso", V::Ok},
+          {"en_uso", V::Ok},
+          {"brltty", V::Ok},
+          {"modemmanager", V::Ok},
+          {"baja_latencia", V::Ok}},
+         {{"baja_latencia", "Brisa la activa cada vez que lo abre"}}},
+        // Open here and still off: the driver refused; setserial is not installed here.
+        {"UART open here, low latency refused",
+         {.adapter = Machine::Uart, .uartFlags = 0x10000040, .openHere = true},
          QStringLiteral("/dev/ttyS0"),
-         {{"dispositivo", V::Ok}, {"permiso", V::Ok}, {"en_uso", V::Ok}, {"brltty", V::Ok},
-          {"modemmanager", V::Ok}, {"baja_latencia", V::Ok}},
+         {{"dispositivo", V::Ok},
+          {"permiso", V::Ok},
+          {"en_uso", V::Ok},
+          {"brltty", V::Ok},
+          {"modemmanager", V::Ok},
+          {"baja_latencia", V::Warning}},
+         {{"baja_latencia",
+           "sudo setserial /dev/ttyS0 low_latency (setserial no está instalado: lo trae el paquete "
+           "setserial, sudo apt install setserial)"}}},
+        {"UART with low latency",
+         {.adapter = Machine::Uart, .uartFlags = 0x10002040},
+         QStringLiteral("/dev/ttyS0"),
+         {{"dispositivo", V::Ok},
+          {"permiso", V::Ok},
+          {"en_uso", V::Ok},
+          {"brltty", V::Ok},
+          {"modemmanager", V::Ok},
+          {"baja_latencia", V::Ok}},
          {}},
     };
     for (const Case& c : cases) {
@@ -161,6 +260,133 @@ TEST(PortDiagnosis, EachCheckSaysWhatIsWrongAndTheFix) {
             EXPECT_TRUE((f.fix.isEmpty() ? f.message : f.fix).contains(words))
                 << check.toStdString() << ": " << f.message.toStdString() << " / " << f.fix.toStdString();
         }
+    }
+}
+
+// What the port is, and who has it, told truly: the far end of a simulated line, a regular
+// file, a name a shell would run, a name that leads to another adapter than the one chosen.
+TEST(PortDiagnosis, WhatThePortIsAndWhoHoldsItAreToldTruly) {
+    using V = Verdict;
+    struct Case {
+        const char* what;
+        std::function<void(FakeSystemRoot&)> lay;
+        Target target;
+        std::map<QString, V> verdicts;    // the checks named here, with these verdicts
+        std::map<QString, QString> says;  // words the message holds
+        std::map<QString, QString> fixSays;
+        QStringList absent;  // checks that must not be reported
+    };
+    const auto ch340At = [](FakeSystemRoot& root, const QString& name, int minor, int socket) {
+        root.plug(FakeSystemRoot::ch340(name, minor), socket);
+    };
+    Target bySocket2(QStringLiteral("/dev/serial/by-path/") + FakeSystemRoot::byPath(2));
+    bySocket2.adapter = QStringLiteral("1a86:7523");
+    Target sharedById(QStringLiteral("/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0"));
+    const Case cases[] = {
+        {"the simulator's end of its own line",
+         [](FakeSystemRoot& root) {
+             root.write(QStringLiteral("/dev/pts/5"), QByteArray());
+             root.addProcess(900, QStringLiteral("ztknode-sim"),
+                             {QStringLiteral("/dev/ptmx"), QStringLiteral("/dev/pts/5")});
+             root.write(QStringLiteral("/proc/900/fdinfo/3"),
+                        "pos:\t0\nflags:\t02\ntty-index:\t5\n");
+             // Another terminal's master is no end of this line.
+             root.addProcess(901, QStringLiteral("xterm"), {QStringLiteral("/dev/ptmx")});
+             root.write(QStringLiteral("/proc/901/fdinfo/3"), "tty-index:\t1\n");
+         },
+         Target(QStringLiteral("/dev/pts/5")),
+         {{"dispositivo", V::Ok}, {"en_uso", V::Ok}},
+         {{"en_uso",
+           "En el otro extremo de la línea está ztknode-sim (PID 900): el nodo simulado"}},
+         {},
+         {"adaptador"}},
+        {"a program on the simulator's line beside it",
+         [](FakeSystemRoot& root) {
+             root.write(QStringLiteral("/dev/pts/5"), QByteArray());
+             root.addProcess(900, QStringLiteral("ztknode-sim"),
+                             {QStringLiteral("/dev/ptmx"), QStringLiteral("/dev/pts/5")});
+             root.write(QStringLiteral("/proc/900/fdinfo/3"), "tty-index:\t5\n");
+             root.addProcess(950, QStringLiteral("minicom"), {QStringLiteral("/dev/pts/5")});
+         },
+         Target(QStringLiteral("/dev/pts/5")),
+         {{"en_uso", V::Failure}},
+         {{"en_uso", "Otro programa tiene abierto /dev/pts/5: minicom (PID 950)."}},
+         {{"en_uso", "kill 950"}},
+         {}},
+        {"a regular file",
+         [](FakeSystemRoot& root) {
+             root.write(QStringLiteral("/home/tecnico/nodo.txt"), "no soy un puerto\n");
+         },
+         Target(QStringLiteral("/home/tecnico/nodo.txt")),
+         {{"dispositivo", V::Failure}},
+         {{"dispositivo", "/home/tecnico/nodo.txt es un archivo común, no un dispositivo serie."}},
+         {{"dispositivo", "brisa-cli ports"}},
+         {"adaptador", "permiso", "en_uso", "brltty", "modemmanager"}},
+        {"a device whose name a shell would run",
+         [](FakeSystemRoot& root) {
+             root.write(QStringLiteral("/dev/tty;id>&2"), QByteArray());
+             QFile::setPermissions(root.path() + QStringLiteral("/dev/tty;id>&2"),
+                                   QFile::ReadOwner | QFile::WriteOwner);
+         },
+         Target(QStringLiteral("/dev/tty;id>&2")),
+         {{"permiso", V::Failure}},
+         {{"permiso", "/dev/tty;id>&2"}},
+         {{"permiso", "sudo chmod g+rw '/dev/tty;id>&2'"}},
+         {}},
+        {"a socket that another adapter took",
+         [&](FakeSystemRoot& root) {
+             root.plug(FakeSystemRoot::cp210x(QStringLiteral("ttyUSB1"), 1), 2);
+             ch340At(root, QStringLiteral("ttyUSB2"), 2, 3);
+         },
+         bySocket2,
+         {{"dispositivo", V::Ok}, {"adaptador", V::Failure}},
+         {{"adaptador", "no al adaptador elegido (USB 1a86:7523)"}},
+         {{"adaptador", "Seteos"}},
+         {}},
+        {"the adapter chosen, in its socket",
+         [&](FakeSystemRoot& root) { ch340At(root, QStringLiteral("ttyUSB1"), 1, 2); },
+         bySocket2,
+         {{"dispositivo", V::Ok}, {"adaptador", V::Ok}},
+         {{"adaptador", "use siempre el mismo conector"}},
+         {},
+         {}},
+        {"a by-id link two CH340 claim",
+         [&](FakeSystemRoot& root) {
+             ch340At(root, QStringLiteral("ttyUSB1"), 1, 2);
+             ch340At(root, QStringLiteral("ttyUSB2"), 2, 3);
+         },
+         sharedById,
+         {{"dispositivo", V::Ok}, {"adaptador", V::Failure}},
+         {{"adaptador", "lo reclaman 2 adaptadores iguales (/dev/ttyUSB1, /dev/ttyUSB2)"}},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSystemRoot root;
+        root.write(QStringLiteral("/etc/group"), "dialout:x:20:\ntecnico:x:4242:\n");
+        root.write(QStringLiteral("/etc/passwd"), "tecnico:x:4242:4242::/home/tecnico:/bin/bash\n");
+        c.lay(root);
+        Identity id;
+        id.uid = TechUid;
+        id.gid = TechUid;
+        id.user = QStringLiteral("tecnico");
+        id.groups = {TechUid, QFileInfo(root.path() + QStringLiteral("/etc/group")).groupId()};
+        const SystemView system(root.path(), id, 1);
+        std::map<QString, Finding> byCheck;
+        for (const Finding& f : diagnose(c.target, system)) byCheck[f.check] = f;
+        for (const auto& [check, verdict] : c.verdicts) {
+            ASSERT_TRUE(byCheck.count(check)) << check.toStdString();
+            EXPECT_EQ(byCheck[check].verdict, verdict)
+                << check.toStdString() << ": " << byCheck[check].message.toStdString();
+        }
+        for (const auto& [check, words] : c.says)
+            EXPECT_TRUE(byCheck[check].message.contains(words))
+                << byCheck[check].message.toStdString();
+        for (const auto& [check, words] : c.fixSays)
+            EXPECT_TRUE(byCheck[check].fix.contains(words)) << byCheck[check].fix.toStdString();
+        for (const QString& check : c.absent)
+            EXPECT_FALSE(byCheck.count(check)) << check.toStdString();
     }
 }
 

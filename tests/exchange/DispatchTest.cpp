@@ -137,6 +137,24 @@ INSTANTIATE_TEST_SUITE_P(
                          QStringLiteral("Error BL 001: Se perdió la conexión"), QStringLiteral("...")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A port that closed itself mid-run (an adapter pulled out, a server gone) brings no reply:
+// the run ends with the loss, without waiting for the watchdog.
+TEST_F(ExchangeFixture, APortThatClosedItselfEndsTheRunAtOnce) {
+    chooseNode(false, QStringLiteral("2.00"));
+    compileSomeBlocks();
+    form.cmdProgramar.press();
+    acknowledge();
+    ASSERT_EQ(lastBlock(), 1);
+    port->lastErrorToReport = {8020, QStringLiteral("Se desconectó el adaptador")};
+    ASSERT_TRUE(port->setPortOpen(false));
+    port->notify(ztklink::CommEvent::DeviceLost);
+    EXPECT_FALSE(app.exchange.running());
+    EXPECT_EQ(form.lbStatus.caption(), QStringLiteral("Error BL 001: Se desconectó el adaptador"));
+    EXPECT_EQ(form.lbProgramado.caption(), QStringLiteral("Error"));
+    clock.advance(exchange::ReplyWatchdogMs);
+    EXPECT_EQ(form.lbStatus.caption(), QStringLiteral("Error BL 001: Se desconectó el adaptador"));
+}
+
 // A failure shown for one block does not stand for the next: once a valid reply came after
 // it, the next block's silence is told as such.
 TEST_F(ExchangeFixture, AReplyAfterAFailureGoesOnAndTheNextSilenceNamesItsOwnBlock) {
@@ -287,6 +305,9 @@ TEST_F(ExchangeFixture, APortThatCannotOpenIsNamedInsteadOfABlock) {
                  {8002, QStringLiteral("No existe el puerto COM1 (dispositivo /dev/ttyS0)")});
     form.cmdProgramar.press();
     EXPECT_EQ(form.lbStatus.caption(), QStringLiteral("No se puede abrir COM1: no existe"));
+    // No reply can come: the run ends now, not when the watchdog expires.
+    EXPECT_FALSE(app.exchange.running());
+    EXPECT_EQ(form.lbProgramado.caption(), QStringLiteral("Error"));
     clock.advance(exchange::ReplyWatchdogMs);
     EXPECT_FALSE(app.exchange.running());
     EXPECT_EQ(form.lbStatus.caption(), QStringLiteral("No se puede abrir COM1: no existe"));

@@ -67,11 +67,21 @@ void FakeSystemRoot::plug(const UsbAdapter& a, int usbPort) {
     write(QStringLiteral("/dev/") + a.name, QByteArray());
     QFile::setPermissions(dir_.path() + QStringLiteral("/dev/") + a.name,
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    // udev's links: by-id from the adapter's strings (the last adapter plugged in takes a link
+    // that several claim), by-path from the USB socket.
+    const QString byPath = FakeSystemRoot::byPath(usbPort);
+    link(QStringLiteral("/dev/serial/by-path/") + byPath, QStringLiteral("../../") + a.name);
+    QString record = QStringLiteral("S:serial/by-path/%1\n").arg(byPath);
     if (!a.byId.isEmpty()) {
         link(QStringLiteral("/dev/serial/by-id/") + a.byId, QStringLiteral("../../") + a.name);
-        write(QStringLiteral("/run/udev/data/c") + dev,
-              QStringLiteral("S:serial/by-id/%1\nE:ID_BUS=usb\n").arg(a.byId).toUtf8());
+        record += QStringLiteral("S:serial/by-id/%1\n").arg(a.byId);
     }
+    write(QStringLiteral("/run/udev/data/c") + dev,
+          (record + QStringLiteral("E:ID_BUS=usb\n")).toUtf8());
+}
+
+QString FakeSystemRoot::byPath(int usbPort) {
+    return QStringLiteral("pci-0000:00:14.0-usb-0:%1:1.0-port0").arg(usbPort);
 }
 
 void FakeSystemRoot::addUart(const QString& name, unsigned flags, bool chip) {

@@ -26,8 +26,11 @@ class FakeSystemRoot {
     static UsbAdapter ch340(const QString& name = QStringLiteral("ttyUSB1"), int minor = 1);
     static UsbAdapter cp210x(const QString& name = QStringLiteral("ttyUSB2"), int minor = 2);
 
-    // The adapter in sysfs (its tty, the USB serial port, the USB device) and its node in /dev.
+    // The adapter in sysfs (its tty, the USB serial port, the USB device), its node in /dev
+    // and udev's links to it (by-id, and by-path for the USB socket `usbPort`).
     void plug(const UsbAdapter& a, int usbPort = 1);
+    // The name of a USB socket's link below /dev/serial/by-path.
+    static QString byPath(int usbPort);
     // An on-board UART (8250) with its sysfs flags; `chip` false: a slot without hardware.
     void addUart(const QString& name, unsigned flags, bool chip = true);
     // A virtual console, which no listing offers.

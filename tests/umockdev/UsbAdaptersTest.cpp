@@ -3,9 +3,11 @@
 // under umockdev's preload library (see CMakeLists.txt); so do the brisa-cli children it
 // starts, which inherit its environment.
 // Before any Qt header: GLib names a member "signals", which Qt defines as a keyword.
-#include <umockdev.h>
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <umockdev.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,14 +17,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <fcntl.h>
-#include <unistd.h>
+#include <map>
+#include <memory>
 
 #include "App.h"
+#include "FrameLog.h"
+#include "Node.h"
+#include "NodeLink.h"
+#include "Options.h"
 #include "PortDiagnosis.h"
 #include "PrivateProgram.h"
-#include "QtSerialPort.h"
 #include "QtPrinters.h"
+#include "QtSerialPort.h"
 #include "SerialDevices.h"
 #include "TestTime.h"
 #include "Wait.h"
@@ -35,10 +41,20 @@ struct Adapter {
     int usbPort;
     QString vid, pid, manufacturer, product, serial, driver;
     int latency = -1;  // FTDI only
+    // As udev makes it from the adapter's strings: adapters without a serial number of their
+    // own, or with one they share, get the same name.
     QString byId() const {
-        return QStringLiteral("/dev/serial/by-id/usb-%1_%2_%3-if00-port0")
-            .arg(manufacturer.isEmpty() ? vid : QString(manufacturer).replace(u' ', u'_'),
-                 QString(product).replace(u' ', u'_'), serial.isEmpty() ? QStringLiteral("0") : serial);
+        QString name =
+            QStringLiteral("usb-%1_%2")
+                .arg(manufacturer.isEmpty() ? vid : QString(manufacturer).replace(u' ', u'_'),
+                     QString(product).replace(u' ', u'_'));
+        if (!serial.isEmpty()) name += u'_' + serial;
+        return QStringLiteral("/dev/serial/by-id/%1-if00-port0").arg(name);
+    }
+    // The USB socket it sits in.
+    QString byPath() const {
+        return QStringLiteral("/dev/serial/by-path/pci-0000:00:14.0-usb-0:%1:1.0-port0")
+            .arg(usbPort);
     }
     QString usbPath() const { return QStringLiteral("/sys/devices/pci0000:00/usb1/1-%1").arg(usbPort); }
     QString ttyPath() const {
@@ -87,18 +103,25 @@ class UsbAdapters : public ::testing::Test {
                       .arg(a.usbPort)
                       .arg(a.name, a.driver);
         if (a.latency >= 0) record += QStringLiteral("A: latency_timer=%1\n").arg(a.latency);
-        record += QStringLiteral("\nP: %1\nN: %2\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/%2\nE: MAJOR=188\nE: MINOR=%3\n"
-                                 "E: ID_BUS=usb\nE: ID_VENDOR_ID=%4\nE: ID_MODEL_ID=%5\nE: DEVLINKS=%6\nA: dev=188:%3\n\n")
-                      .arg(a.ttyPath().mid(4), a.name)
-                      .arg(a.minor)
-                      .arg(a.vid, a.pid, a.byId());
+        record +=
+            QStringLiteral(
+                "\nP: %1\nN: %2\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/%2\nE: MAJOR=188\nE: MINOR=%3\n"
+                "E: ID_BUS=usb\nE: ID_VENDOR_ID=%4\nE: ID_MODEL_ID=%5\nE: DEVLINKS=%6 %7\nA: "
+                "dev=188:%3\n\n")
+                .arg(a.ttyPath().mid(4), a.name)
+                .arg(a.minor)
+                .arg(a.vid, a.pid, a.byId(), a.byPath());
         GError* error = nullptr;
         const bool ok = umockdev_testbed_add_from_string(testbed, record.toUtf8().constData(), &error);
         ASSERT_TRUE(ok) << (error ? error->message : "");
-        // udev's own work: the stable link.
-        const QString link = testbedPath(a.byId());
-        QDir().mkpath(QFileInfo(link).path());
-        ASSERT_TRUE(QFile::link(QStringLiteral("../../") + a.name, link));
+        // udev's own work: the links. A by-id link that another adapter has already is taken
+        // over by the one plugged in last.
+        for (const QString& name : {a.byId(), a.byPath()}) {
+            const QString link = testbedPath(name);
+            QDir().mkpath(QFileInfo(link).path());
+            QFile::remove(link);
+            ASSERT_TRUE(QFile::link(QStringLiteral("../../") + a.name, link));
+        }
     }
 
     QString testbedPath(const QString& systemPath) const {
@@ -128,7 +151,10 @@ class UsbAdapters : public ::testing::Test {
         const QString iface = a.usbPath() + QStringLiteral("/1-%1:1.0").arg(a.usbPort);
         for (const QString& p : {a.ttyPath(), iface + u'/' + a.name, iface, a.usbPath()})
             umockdev_testbed_remove_device(testbed, p.toUtf8().constData());
-        QFile::remove(testbedPath(a.byId()));
+        QFile::remove(testbedPath(a.byPath()));
+        // A by-id link another adapter claims too is left to it.
+        if (QFileInfo(testbedPath(a.byId())).symLinkTarget().endsWith(u'/' + a.name))
+            QFile::remove(testbedPath(a.byId()));
     }
 
     UMockdevTestbed* testbed = nullptr;
@@ -207,9 +233,18 @@ TEST_F(UsbAdapters, PortsFollowsAdaptersAndTheMapByStableName) {
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QJsonArray devices = QJsonDocument::fromJson(run.out).array();
     QJsonObject o = entryFor(devices, "/dev/ttyUSB0");
-    EXPECT_EQ(o, (QJsonObject{{"device", "/dev/ttyUSB0"}, {"by_id", first.byId()}, {"manufacturer", "FTDI"},
-                              {"product", "FT232R USB UART"}, {"serial", "A5XK3RJH"}, {"vid", "0403"},
-                              {"pid", "6001"}, {"com", "COM3"}}));
+    EXPECT_EQ(o, (QJsonObject{{"device", "/dev/ttyUSB0"},
+                              {"stable", first.byId()},
+                              {"stable_kind", "by_id"},
+                              {"note", QJsonValue::Null},
+                              {"by_id", first.byId()},
+                              {"by_path", first.byPath()},
+                              {"manufacturer", "FTDI"},
+                              {"product", "FT232R USB UART"},
+                              {"serial", "A5XK3RJH"},
+                              {"vid", "0403"},
+                              {"pid", "6001"},
+                              {"com", "COM3"}}));
     EXPECT_EQ(entryFor(devices, "/dev/ttyUSB1").value("com"), QJsonValue(QJsonValue::Null));
 
     // Unplugged, then back in after the twin took ttyUSB0's place: it is ttyUSB2 now.
@@ -271,6 +306,65 @@ TEST_F(UsbAdapters, TheDriverNamesTheAdapterThatWentAwayAndOpensItAgain) {
     EXPECT_TRUE(again.ok()) << again.description().toStdString();
 }
 
+// A simulated node behind each adapter's terminal, logging the frames it takes.
+class NodesBehind {
+  public:
+    void attach(UMockdevTestbed* testbed, const Adapter& a) {
+        const int fd =
+            umockdev_testbed_get_dev_fd(testbed, ("/dev/" + a.name).toUtf8().constData());
+        ASSERT_GE(fd, 0) << a.name.toStdString();
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        auto& n = nodes_[a.name];
+        // A handle of our own on the adapter's side keeps the terminal up between clients, as
+        // the simulator keeps its own: without one, the node's side reads an error once the
+        // last client has closed it. Raw, so that nothing is echoed before a client sets it.
+        n.keep = ::open(("/dev/" + a.name).toUtf8().constData(),
+                        O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(n.keep, 0) << a.name.toStdString();
+        termios raw{};
+        ASSERT_EQ(::tcgetattr(n.keep, &raw), 0);
+        ::cfmakeraw(&raw);
+        ASSERT_EQ(::tcsetattr(n.keep, TCSANOW, &raw), 0);
+        n.log = std::make_unique<nodesim::FrameLog>();
+        QString error;
+        ASSERT_TRUE(n.log->open(folder_.filePath(a.name), &error)) << error.toStdString();
+        n.node = std::make_unique<nodesim::Node>();
+        n.link = std::make_unique<nodesim::NodeLink>(fd, *n.node, nodesim::Options{}, n.log.get());
+    }
+    // Before the adapter is pulled out: its terminal goes with it.
+    void detach(const Adapter& a) { nodes_.erase(a.name); }
+    // The frames each node took, by the adapter's kernel name; nodes that took none left out.
+    std::map<QString, int> framesTaken() const {
+        std::map<QString, int> taken;
+        for (const auto& [name, n] : nodes_) {
+            QFile log(folder_.filePath(name));
+            if (!log.open(QIODevice::ReadOnly)) continue;
+            int frames = 0;
+            for (const QByteArray& line : log.readAll().split('\n'))
+                if (line.startsWith('<')) ++frames;
+            if (frames > 0) taken[name] = frames;
+        }
+        return taken;
+    }
+
+  private:
+    struct Sim {
+        Sim() = default;
+        Sim(const Sim&) = delete;
+        Sim& operator=(const Sim&) = delete;
+        ~Sim() {
+            link.reset();
+            if (keep >= 0) ::close(keep);
+        }
+        int keep = -1;
+        std::unique_ptr<nodesim::FrameLog> log;
+        std::unique_ptr<nodesim::Node> node;
+        std::unique_ptr<nodesim::NodeLink> link;
+    };
+    QTemporaryDir folder_;
+    std::map<QString, Sim> nodes_;
+};
+
 class NoBoxes : public brisa::MessagePresenter {
   public:
     void information(const QString&, const QString& text) override { shown << text; }
@@ -315,6 +409,121 @@ TEST_F(UsbAdapters, TheWindowFollowsAdaptersAndNamesTheOneInUseWhenItGoes) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return !app.form.cbDevices.items().join('\n').contains("1a86:7523"); },
                                        testsupport::scaledMs(5000)));
     EXPECT_EQ(app.form.lbStatus.caption(), QString());
+}
+
+// Identical adapters: two CH340 without a serial number and two cloned CP2102 that all say
+// "0001", beside an FTDI with its own. udev gives each pair one by-id link, which leads to
+// whichever came last: each of those is known by its USB socket instead, everywhere a port is
+// named. Choosing one programs that one; another adapter put into its socket is refused
+// before a frame goes out.
+TEST_F(UsbAdapters, IdenticalAdaptersAreKnownByTheirSocketAndTheChosenOneIsTheOneProgrammed) {
+    const Adapter own = ftdi("ttyUSB0", 0, 1, "A5XK3RJH");
+    const Adapter ch1 = ch340("ttyUSB1", 1, 2), ch2 = ch340("ttyUSB2", 2, 3);
+    const Adapter cp1 = cp210x("ttyUSB3", 3, 4), cp2 = cp210x("ttyUSB4", 4, 5);
+    const Adapter all[] = {own, ch1, ch2, cp1, cp2};
+    NodesBehind nodes;
+    for (const Adapter& a : all) {
+        plug(a);
+        nodes.attach(testbed, a);
+    }
+    ASSERT_EQ(ch1.byId(), ch2.byId());
+    ASSERT_EQ(cp1.byId(), cp2.byId());
+
+    // brisa-cli ports: the name of each, and what it means.
+    const QString note = QStringLiteral(
+        "sin número de serie propio: se identifica por el conector USB; use siempre "
+        "el mismo conector");
+    CliRun run = brisaCli({"ports", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonArray listed = QJsonDocument::fromJson(run.out).array();
+    for (const Adapter& a : all) {
+        SCOPED_TRACE(a.name.toStdString());
+        const QJsonObject o = entryFor(listed, QStringLiteral("/dev/") + a.name);
+        const bool ownSerial = a.name == own.name;
+        EXPECT_EQ(o.value("stable").toString(), ownSerial ? a.byId() : a.byPath());
+        EXPECT_EQ(o.value("stable_kind").toString(), ownSerial ? "by_id" : "by_path");
+        EXPECT_EQ(o.value("by_id").toString(), a.byId());
+        EXPECT_EQ(o.value("by_path").toString(), a.byPath());
+        EXPECT_EQ(o.value("note"), ownSerial ? QJsonValue(QJsonValue::Null) : QJsonValue(note));
+    }
+    run = brisaCli({"ports"});
+    EXPECT_TRUE(run.out.contains(
+        (ch2.byPath() + " (USB Serial, USB 1a86:7523, /dev/ttyUSB2): " + note).toUtf8()))
+        << run.out.toStdString();
+
+    // The window's core offers the same names, and choosing the second CH340 maps COM1 to its
+    // socket, with the adapter it holds.
+    QTemporaryDir folder;
+    NoBoxes messages;
+    {
+        brisa::App app(messages);
+        app.startUp(folder.path());
+        const QStringList rows = app.form.cbDevices.items();
+        const auto row = std::find_if(rows.cbegin(), rows.cend(),
+                                      [&](const QString& r) { return r.startsWith(ch2.byPath()); });
+        ASSERT_NE(row, rows.cend()) << rows.join('\n').toStdString();
+        for (const Adapter& a : {ch1, ch2, cp1, cp2})
+            EXPECT_EQ(rows.filter(a.byId()).size(), 0)
+                << "offered by a name another adapter claims: " << a.name.toStdString();
+        app.form.cbDevices.setListIndex(int(row - rows.cbegin()));
+        EXPECT_EQ(app.ZTK90->qtPort()->portMap().device(1), ch2.byPath());
+    }
+    QFile saved(folder.filePath(QStringLiteral("Brisa.ini")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray ini = saved.readAll();
+    EXPECT_TRUE(ini.contains(("COM1=" + ch2.byPath() + "\r\nAdaptadorCOM1=1a86:7523\r\n").toUtf8()))
+        << ini.toStdString();
+
+    // Programming COM1 reaches the node behind that adapter and no other.
+    run = brisaCli({"program", QStringLiteral(TEST_DATA_DIR "/serial.nod"), "--port", "COM1"}, ini);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto taken = nodes.framesTaken();
+    ASSERT_EQ(taken.size(), 1u) << run.err.toStdString();
+    EXPECT_EQ(taken.begin()->first, ch2.name);
+
+    // The CH340 and a CP2102 trade sockets: COM1's socket now holds a CP2102, and the node
+    // behind it gets nothing.
+    for (const Adapter& a : {ch2, cp1}) {
+        nodes.detach(a);
+        unplug(a);
+    }
+    Adapter cpInSocket3 = cp210x("ttyUSB5", 5, ch2.usbPort);
+    Adapter chInSocket4 = ch340("ttyUSB6", 6, cp1.usbPort);
+    for (const Adapter& a : {cpInSocket3, chInSocket4}) {
+        plug(a);
+        nodes.attach(testbed, a);
+    }
+    run = brisaCli({"program", QStringLiteral(TEST_DATA_DIR "/serial.nod"), "--port", "COM1"}, ini);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("no al adaptador elegido (USB 1a86:7523)")))
+        << run.err.toStdString();
+    EXPECT_EQ(nodes.framesTaken().count(cpInSocket3.name), 0u);
+    // The diagnosis says the same, before anything is sent.
+    run = brisaCli({"diagnostico", "--port", "COM1", "--json"}, ini);
+    EXPECT_EQ(run.exitCode, 1);
+    bool named = false;
+    for (const QJsonValue& c : QJsonDocument::fromJson(run.out).array())
+        if (c.toObject().value("check") == QStringLiteral("adaptador"))
+            named =
+                c.toObject().value("verdict") == QStringLiteral("falla") &&
+                c.toObject().value("message").toString().contains(QStringLiteral("Silicon Labs"));
+    EXPECT_TRUE(named) << run.out.toStdString();
+
+    // Mapped by the name the two CP2102 share, a port is refused whichever it would reach.
+    const QByteArray shared = "[Puertos]\r\nCOM2=" + cp2.byId().toUtf8() + "\r\n";
+    run = brisaCli({"query", "--port", "COM2"}, shared);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("lo reclaman 2 adaptadores iguales")))
+        << run.err.toStdString();
+    EXPECT_EQ(nodes.framesTaken().count(cp2.name), 0u);
+    EXPECT_EQ(nodes.framesTaken().count(cpInSocket3.name), 0u);
+    // Nor is either of them listed as that port.
+    run = brisaCli({"ports", "--json"}, shared);
+    const QJsonArray now = QJsonDocument::fromJson(run.out).array();
+    for (const Adapter& a : {cp2, cpInSocket3})
+        EXPECT_EQ(entryFor(now, QStringLiteral("/dev/") + a.name).value("com"),
+                  QJsonValue(QJsonValue::Null))
+            << a.name.toStdString();
 }
 
 }  // namespace

@@ -230,8 +230,11 @@ TEST_F(NetPortTest, AServerThatStaysSilentIsReportedAndGetsNoData) {
         bool acceptsComPort;  // answers DO COM-PORT-OPTION but acknowledges no setting
         const char* textHas;
     };
-    for (const Case& c : {Case{"never answers", false, "no confirmó"},
-                          Case{"never acknowledges", true, "no confirmó"}}) {
+    // A server that says nothing of telnet is no RFC 2217 server; one that takes the COM port
+    // option and then sets nothing has not confirmed the line.
+    for (const Case& c :
+         {Case{"never answers", false, "no negocia RFC 2217: ¿es un puerto tcp://?"},
+          Case{"never acknowledges", true, "no confirmó"}}) {
         SCOPED_TRACE(c.what);
         ScriptedServer silent;
         NetSerialPort p;

@@ -1,18 +1,17 @@
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QSerialPort>
-
-#include "QtPrinters.h"
-
-#include <QFile>
-#include <QSignalSpy>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
 #include "Pty.h"
-#include "Unprivileged.h"
+#include "QtPrinters.h"
 #include "QtSerialPort.h"
+#include "Unprivileged.h"
 #include "Wait.h"
 
 using namespace ztklink;
@@ -155,13 +154,47 @@ TEST_F(QtSerialPortOnPty, APortTheUserMayNotUseSaysHowToBeAllowed) {
         const std::string text = r.description().toStdString();
         if (r.ok()) return "the port opened";
         if (r.number() != 8005) return "error " + std::to_string(r.number()) + ": " + text;
-        if (!r.description().contains(QStringLiteral("grupo dialout")) ||
-            !r.description().contains(QStringLiteral("vuelva a iniciar la sesión")) ||
+        // Its owner, group and mode as they are, and the fix for a pseudo-terminal of another
+        // user: joining a group would not help.
+        if (!r.description().contains(QStringLiteral("dueño root")) ||
+            !r.description().contains(QStringLiteral("c---------")) ||
+            !r.description().contains(QStringLiteral("con su mismo usuario")) ||
+            r.description().contains(QStringLiteral("dialout")) ||
             r.description().contains(QStringLiteral("en uso")))
             return "wrong advice: " + text;
         return {};
     });
     EXPECT_EQ(failure, "");
+}
+
+// A path named by mistake is no serial line: it is neither opened nor written to.
+TEST(QtSerialPortErrors, AFileOrAFolderIsNoSerialPortAndIsLeftAlone) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("nodo.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("notas\n");
+    }
+    const std::pair<QString, QString> cases[] = {
+        {file, QStringLiteral("%1 es un archivo común, no un dispositivo serie.").arg(file)},
+        {dir.path(), QStringLiteral("%1 es una carpeta, no un dispositivo serie.").arg(dir.path())},
+    };
+    for (const auto& [path, said] : cases) {
+        QtSerialPort port;
+        PortMap map;
+        map.set(1, path);
+        port.setPortMap(map);
+        ASSERT_TRUE(port.setCommPort(1).ok());
+        const Result r = port.setPortOpen(true);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.description(), said.left(1).toUpper() + said.mid(1));
+        EXPECT_FALSE(port.portOpen());
+        EXPECT_TRUE(port.output(QByteArray(20, 'x')).number() != 0);
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("notas\n"));
 }
 
 TEST(QtSerialPortErrors, BadSettingsTextIsRefusedAndKeepsTheOldOne) {

@@ -76,18 +76,19 @@ bool Ser2net::restart() {
     const QString connector = QStringLiteral("serialdev,%1,%2,local").arg(device_, line_);
     const QString ssl = QStringLiteral("ssl(key=%1,cert=%2),")
                             .arg(dir_.filePath(QStringLiteral("server.key")), serverCertFile());
-    const bool haveCerts = QFile::exists(serverCertFile());
     QByteArray config;
-    const QString stacks[4] = {QString(), QStringLiteral("telnet(rfc2217),"), ssl,
-                               QStringLiteral("telnet(rfc2217),") + ssl};
-    for (int i = 0; i < 4; ++i) {
-        if (i >= 2 && !haveCerts) break;
+    const QString stacks[Accepters] = {QString(), QStringLiteral("telnet(rfc2217),"), ssl,
+                                       QStringLiteral("telnet(rfc2217),") + ssl,
+                                       QStringLiteral("telnet(rfc2217),")};
+    for (int i = 0; i < Accepters; ++i) {
+        if (!serves(Accepter(i))) continue;
         config += QStringLiteral("connection: &c%1\n  accepter: %2tcp,127.0.0.1,%3\n  connector: %4\n")
                       .arg(i)
                       .arg(stacks[i])
                       .arg(ports_[i])
                       .arg(connector)
                       .toUtf8();
+        if (Accepter(i) == Accepter::Rfc2217Kick) config += "  options:\n    kickolduser: true\n";
     }
     const QString configFile = dir_.filePath(QStringLiteral("ser2net.yaml"));
     QFile f(configFile);
@@ -104,12 +105,12 @@ bool Ser2net::waitUntilServing() {
     // Read off the kernel's table of listening sockets, not by connecting: a client, even one
     // that leaves at once, has the server open the device, and the next client for a moment
     // meets "Port's device already in use".
-    const int wanted = QFile::exists(serverCertFile()) ? 4 : 2;
     const auto allListening = [&] {
         QFile table(QStringLiteral("/proc/net/tcp"));
         if (!table.open(QIODevice::ReadOnly)) return false;
         const QByteArray text = table.readAll();
-        for (int i = 0; i < wanted; ++i) {
+        for (int i = 0; i < Accepters; ++i) {
+            if (!serves(Accepter(i))) continue;
             // "  N: 0100007F:PORT 00000000:0000 0A ...": 127.0.0.1, this port, LISTEN.
             const QByteArray local = QByteArrayLiteral("0100007F:") + QByteArray::number(ports_[i], 16).toUpper().rightJustified(4, '0');
             if (!text.contains(local + QByteArrayLiteral(" 00000000:0000 0A"))) return false;
@@ -137,8 +138,12 @@ bool Ser2net::stop() {
     return testsupport::waitUntil(ended, testsupport::scaledMs(5000));
 }
 
+bool Ser2net::serves(Accepter a) const {
+    return (a != Accepter::RawTls && a != Accepter::Rfc2217Tls) || QFile::exists(serverCertFile());
+}
+
 QString Ser2net::address(Accepter a) const {
-    static const char* schemes[] = {"tcp", "rfc2217", "tcp+tls", "rfc2217+tls"};
+    static const char* schemes[] = {"tcp", "rfc2217", "tcp+tls", "rfc2217+tls", "rfc2217"};
     QString s = QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(schemes[int(a)])).arg(ports_[int(a)]);
     if (a == Accepter::RawTls || a == Accepter::Rfc2217Tls) s += QStringLiteral("?ca=") + caFile();
     return s;

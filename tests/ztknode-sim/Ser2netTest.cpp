@@ -3,17 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <cstdio>
+
+#include "ClosedPort.h"
 #include "DriverClient.h"
 #include "Frame.h"
+#include "NetSerialPort.h"
 #include "QtPrinters.h"
 #include "QtSerialPort.h"
 #include "Ser2net.h"
 #include "SimBehindSer2net.h"
-
-#include <QScopeGuard>
-#include <cstdio>
 #include "SimProcess.h"
-#include "ClosedPort.h"
 #include "TestTime.h"
 #include "Wait.h"
 
@@ -215,18 +217,23 @@ TEST_F(OnSer2net, RefusalsSayWhyAndSendNothing) {
     QStringList written;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // The refusal comes whatever the watchdog: a short one ends each request soon.
+        // The refusal comes whatever the watchdog: a short one ends each request soon. One that
+        // expires first says what the line still waited for; the refusal follows it.
         DriverClient client(c.address, 9600, ztklink::B, 300);
         Tap tap(client.control());
-        QString text;
+        QStringList texts;
         QObject::connect(&client.control(), &ztklink::CommZTK90::ErrorComm,
-                         [&](qint32, const QString& t) { text = t; });
+                         [&](qint32, const QString& t) { texts << t; });
         ASSERT_TRUE(client.control().RecibirPLC(1, 0));
-        const Event* e = client.waitFor(0, Event::Error, testsupport::scaledMs(8000));
-        ASSERT_TRUE(e);
-        EXPECT_EQ(e->a, 8002);
-        EXPECT_TRUE(text.contains(QString::fromUtf8(c.textHas))) << text.toStdString();
-        EXPECT_TRUE(text.startsWith(QStringLiteral("COM1 ("))) << text.toStdString();
+        const auto refused = [&] { return !texts.filter(QString::fromUtf8(c.textHas)).isEmpty(); };
+        ASSERT_TRUE(testsupport::waitUntil(refused, testsupport::scaledMs(8000)))
+            << texts.join(u'\n').toStdString();
+        for (const Event& e : client.events)
+            if (e.kind == Event::Error) {
+                EXPECT_EQ(e.a, 8002);
+            }
+        for (const QString& text : std::as_const(texts))
+            EXPECT_TRUE(text.startsWith(QStringLiteral("COM1 ("))) << text.toStdString();
         // The watchdog still ends the request; the frame never went anywhere.
         ASSERT_TRUE(client.waitFor(0, Event::Watchdog, testsupport::scaledMs(8000)));
         EXPECT_EQ(client.control().port().outBufferCount().valueOr(-1), 0);
@@ -235,6 +242,93 @@ TEST_F(OnSer2net, RefusalsSayWhyAndSendNothing) {
     // A TLS greeting may have reached the line through a server without TLS; the request never.
     ASSERT_FALSE(written.isEmpty());
     for (const QString& frame : written) EXPECT_FALSE(logged().contains(frame)) << frame.toStdString();
+}
+
+// A server that speaks something else than the address says is named for what it speaks, and
+// the node is not blamed: RFC 2217 asked of a raw port or of a TLS port, TLS asked of a raw
+// port, a port another client holds. No request frame reaches the node where RFC 2217 was
+// asked for (the few bytes of the offer may: the node takes no frame from them).
+TEST_F(OnSer2net, EachServerIsNamedForWhatItSpeaks) {
+    struct Case {
+        const char* what;
+        QString address;
+        const char* textHas;
+        bool offerOnly;  // RFC 2217 asked: nothing of ours but the offer may reach the line
+    };
+    const Case cases[] = {
+        {"RFC 2217 asked of a raw port",
+         QStringLiteral("rfc2217://127.0.0.1:%1").arg(server.port(Accepter::Raw)),
+         "no negocia RFC 2217: ¿es un puerto tcp://?", true},
+        {"RFC 2217 asked of a TLS port",
+         QStringLiteral("rfc2217://127.0.0.1:%1").arg(server.port(Accepter::RawTls)), "habla TLS",
+         true},
+        {"TLS asked of a raw port",
+         QStringLiteral("tcp+tls://127.0.0.1:%1?ca=%2")
+             .arg(server.port(Accepter::Raw))
+             .arg(server.caFile()),
+         "no habla TLS", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case meets a server no client has just left.
+        ASSERT_TRUE(server.stop());
+        ASSERT_TRUE(server.restart()) << server.error().toStdString();
+        const qsizetype before = logged().size();
+        DriverClient client(c.address, 9600, ztklink::B, Watchdog);
+        Tap tap(client.control());
+        QStringList texts;
+        QObject::connect(&client.control(), &ztklink::CommZTK90::ErrorComm,
+                         [&](qint32, const QString& t) { texts << t; });
+        QElapsedTimer took;
+        took.start();
+        ASSERT_TRUE(client.control().RecibirPLC(1, 0));
+        const Event* e = client.waitFor(0, Event::Error, testsupport::scaledMs(8000));
+        ASSERT_TRUE(e);
+        const qint64 namedMs = took.elapsed();
+        std::printf("%s: named in %lld ms\n", c.what, static_cast<long long>(namedMs));
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_TRUE(texts.first().contains(QString::fromUtf8(c.textHas)))
+            << texts.join(u'\n').toStdString();
+        EXPECT_FALSE(texts.first().contains(QStringLiteral("nodo no respondió")))
+            << texts.first().toStdString();
+        // Named before the node could be blamed: ahead of the watchdog's own event.
+        ASSERT_TRUE(client.waitFor(0, Event::Watchdog, testsupport::scaledMs(8000)));
+        EXPECT_EQ(client.events.front().kind, Event::Error);
+        if (c.offerOnly) {
+            // The server's own time to say nothing of telnet, and a margin.
+            EXPECT_LT(namedMs, testsupport::scaledMs(ztklink::NetNegotiationTimeoutMs + 1000));
+            EXPECT_EQ(logged().mid(before), QStringList());
+        }
+        // The request itself never reached the node.
+        ASSERT_FALSE(tap.frames.isEmpty());
+        for (const QString& frame : std::as_const(tap.frames))
+            if (frame.startsWith(u'<')) {
+                EXPECT_FALSE(logged().mid(before).contains(frame)) << frame.toStdString();
+            }
+    }
+}
+
+// A second client of a port that serves one at a time is told so, by what the server said,
+// and the first one keeps working.
+TEST_F(OnSer2net, APortAnotherClientHoldsIsNamedSo) {
+    for (Accepter a : {Accepter::Raw, Accepter::Rfc2217}) {
+        SCOPED_TRACE(server.address(a).toStdString());
+        ASSERT_TRUE(server.stop());
+        ASSERT_TRUE(server.restart()) << server.error().toStdString();
+        DriverClient first(server.address(a), 9600, ztklink::B, Watchdog);
+        ASSERT_TRUE(readWhenServed(first));
+        DriverClient second(server.address(a), 9600, ztklink::B, Watchdog);
+        QStringList texts;
+        QObject::connect(&second.control(), &ztklink::CommZTK90::ErrorComm,
+                         [&](qint32, const QString& t) { texts << t; });
+        ASSERT_TRUE(second.control().RecibirPLC(1, 0));
+        ASSERT_TRUE(second.waitFor(0, Event::Watchdog, testsupport::scaledMs(8000)));
+        EXPECT_FALSE(
+            texts.filter(QStringLiteral("lo usa otro cliente (dijo: \"Port already in use\")"))
+                .isEmpty())
+            << texts.join(u'\n').toStdString();
+        EXPECT_TRUE(first.read(0));
+    }
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ public:
     void kill();
 
     bool running() const { return process_.state() != QProcess::NotRunning; }
+    qint64 processId() const { return process_.processId(); }
     int exitCode() const { return process_.exitCode(); }
     bool exitedNormally() const { return process_.exitStatus() == QProcess::NormalExit; }
     QByteArray standardOutput() const { return out_; }

@@ -331,7 +331,10 @@ std::optional<Failure> applyLink(brisa::App& app, const LinkChoices& link) {
     app.ZTK90->setPuertoPLC(link.plcPort);
     ztklink::PortMap map;
     map.set(link.port.number, link.port.device);
+    map.setAdapter(link.port.number, link.port.adapter);
     app.ZTK90->qtPort()->setPortMap(map);
+    // A failure says what the next run does: this one ends with it.
+    app.ZTK90->qtPort()->setRecovery(ztklink::Recovery::NextRun);
     (void)app.ZTK90->setCOMM(link.port.number);  // always within the driver's range
     return std::nullopt;
 }
@@ -378,6 +381,7 @@ std::optional<Failure> runExchange(brisa::App& app, const PortChoice& port, Send
                                    Signal done, const std::function<void()>& start,
                                    bool switchingMode = false) {
     bool succeeded = false;
+    bool began = false;  // also by an exchange that a port failure ended at once
     QEventLoop loop;
     const auto finished = QObject::connect(sender, done, &loop, [&] {
         succeeded = true;
@@ -385,11 +389,12 @@ std::optional<Failure> runExchange(brisa::App& app, const PortChoice& port, Send
     });
     const auto ended = QObject::connect(&app.exchange, &brisa::exchange::Exchange::runningChanged,
                                         &loop, [&](bool running) {
+                                            began = began || running;
                                             if (!running) loop.quit();
                                         });
     if (stopRequested) return Failure{1, stoppedText()};
     start();
-    const bool began = succeeded || app.exchange.running();
+    began = began || succeeded || app.exchange.running();
     if (!succeeded && app.exchange.running()) loop.exec();
     QObject::disconnect(finished);
     QObject::disconnect(ended);
@@ -843,13 +848,16 @@ QString usageText() {
         "                 nunca dos a la vez en un mismo puerto\n"
         "  --retries K    repetir hasta K veces un nodo cuyo enlace falló (no un rechazo)\n"
         "  --report F     escribir el resultado de cada nodo en F (.json o .csv)\n"
-        "  --check        solo revisar el plan\n"
+        "  --check        solo revisar el plan (y que cada dispositivo local exista)\n"
         "  Ctrl+C deja de empezar nodos, deja terminar los que están en curso (un segundo\n"
         "  Ctrl+C los detiene) y escribe el informe igualmente.\n"
         "\nports: cada puerto serie con su fabricante, producto, número de serie, VID:PID,\n"
-        "nombre estable (/dev/serial/by-id/...) y el COMn de Brisa.ini que lo usa.\n"
-        "diagnostico: comprueba el puerto (COM1 si no se indica): que exista, el permiso\n"
-        "(grupo dialout), otro programa que lo tenga abierto, brltty, ModemManager, el\n"
+        "el nombre que lleva a él y a ningún otro (/dev/serial/by-id/..., o el conector\n"
+        "USB, /dev/serial/by-path/..., si otro adaptador igual comparte el primero) y el\n"
+        "COMn de Brisa.ini que lo usa.\n"
+        "diagnostico: comprueba el puerto (COM1 si no se indica): que exista, que su nombre\n"
+        "lleve al adaptador elegido, el permiso (dueño, grupo y modo del dispositivo),\n"
+        "otro programa que lo tenga abierto, brltty, ModemManager, el\n"
         "temporizador de latencia FTDI y la baja latencia; dice qué falla y cómo\n"
         "arreglarlo, sin cambiar nada; para un servidor de puertos, la dirección, el\n"
         "nombre, que responda, TLS y RFC 2217. Sale con 1 si alguna comprobación falla.\n"

@@ -22,6 +22,8 @@
 #include "FleetPlan.h"
 #include "Headless.h"
 #include "SignalPipe.h"
+#include "DeviceAccess.h"
+#include "NetSerialPort.h"
 #include "NumberText.h"
 #include "ShownText.h"
 #include "files/SafeFile.h"
@@ -524,7 +526,42 @@ int runFleet(const QCommandLineParser& p) {
     QSet<QString> ports;
     for (const PlanRow& row : plan.rows) ports.insert(row.portKey);
     if (p.isSet(QStringLiteral("check"))) {
-        out(QStringLiteral("Plan correcto: %1 nodos en %2 puertos.\n").arg(plan.rows.size()).arg(ports.size()));
+        // What can be known without touching a node: each local device is there and is a
+        // device. A server's port is reached only by connecting, which the run does.
+        QStringList missing;
+        int remote = 0;
+        for (const PlanRow& row : plan.rows) {
+            if (ztklink::PortAddress::isAddress(row.port.device)) {
+                ++remote;
+                continue;
+            }
+            const auto kind = ztklink::nodeKind(row.port.device);
+            using Kind = ztklink::NodeKind;
+            if (kind == Kind::Device) continue;
+            missing << QStringLiteral("Fila %1 (%2): %3.")
+                           .arg(row.line)
+                           .arg(row.name, kind == Kind::Missing
+                                              ? QStringLiteral("no existe el dispositivo %1")
+                                                    .arg(row.port.device)
+                                              : ztklink::notADevice(row.port.device, kind));
+        }
+        if (!missing.isEmpty()) {
+            printError(
+                QStringLiteral("El plan \"%1\" nombra dispositivos que no están:").arg(planPath));
+            for (const QString& m : std::as_const(missing))
+                std::fprintf(stderr, "  %s\n", m.toLocal8Bit().constData());
+            return 2;
+        }
+        QString text = QStringLiteral("Plan correcto: %1 nodos en %2 puertos.\n")
+                           .arg(plan.rows.size())
+                           .arg(ports.size());
+        if (remote > 0)
+            text += QStringLiteral(
+                        "%1 filas usan un servidor de puertos: se comprueba al conectar, cuando el "
+                        "plan se "
+                        "ejecuta (o antes, con brisa-cli diagnostico --port DIRECCIÓN).\n")
+                        .arg(remote);
+        out(text);
         return 0;
     }
 

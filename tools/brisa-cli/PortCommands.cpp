@@ -31,6 +31,18 @@ QString settingsFile() {
 
 QJsonValue orNull(const QString& text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); }
 
+QString namingName(ztklink::SerialDevice::Naming n) {
+    switch (n) {
+        case ztklink::SerialDevice::Naming::ById:
+            return QStringLiteral("by_id");
+        case ztklink::SerialDevice::Naming::BySocket:
+            return QStringLiteral("by_path");
+        case ztklink::SerialDevice::Naming::Kernel:
+            return QStringLiteral("kernel");
+    }
+    return {};
+}
+
 }  // namespace
 
 int runPorts(const QCommandLineParser& p) {
@@ -39,16 +51,21 @@ int runPorts(const QCommandLineParser& p) {
     if (p.isSet(QStringLiteral("json"))) {
         QJsonArray all;
         for (const ztklink::SerialDevice& d : devices) {
-            const int port = brisa::PortDevices::portOf(d, map);
+            const int port = brisa::PortDevices::portOf(d, map, devices);
             all.append(QJsonObject{
                 {QStringLiteral("device"), d.systemPath},
+                {QStringLiteral("stable"), d.path},
+                {QStringLiteral("stable_kind"), namingName(d.naming)},
+                {QStringLiteral("note"), orNull(ztklink::namingNote(d))},
                 {QStringLiteral("by_id"), orNull(d.byId)},
+                {QStringLiteral("by_path"), orNull(d.byPath)},
                 {QStringLiteral("manufacturer"), orNull(d.manufacturer)},
                 {QStringLiteral("product"), orNull(d.product)},
                 {QStringLiteral("serial"), orNull(d.serial)},
                 {QStringLiteral("vid"), orNull(d.vid)},
                 {QStringLiteral("pid"), orNull(d.pid)},
-                {QStringLiteral("com"), port > 0 ? QJsonValue(QStringLiteral("COM%1").arg(port)) : QJsonValue()},
+                {QStringLiteral("com"),
+                 port > 0 ? QJsonValue(QStringLiteral("COM%1").arg(port)) : QJsonValue()},
             });
         }
         printJson(all);
@@ -60,7 +77,8 @@ int runPorts(const QCommandLineParser& p) {
     }
     QString text;
     for (const ztklink::SerialDevice& d : devices)
-        text += brisa::PortDevices::deviceLine(d, brisa::PortDevices::portOf(d, map)) + QLatin1Char('\n');
+        text += brisa::PortDevices::deviceLine(d, brisa::PortDevices::portOf(d, map, devices)) +
+                QLatin1Char('\n');
     print(text);
     return 0;
 }
@@ -70,13 +88,16 @@ int runDiagnosis(const QCommandLineParser& p) {
     const QString value = p.isSet(QStringLiteral("port")) ? p.value(QStringLiteral("port")) : QStringLiteral("COM1");
     const auto choice = resolvePort(value, settingsFile());
     if (const auto* refused = std::get_if<QString>(&choice)) return usageError(*refused);
-    const QString device = std::get<PortChoice>(choice).device;
+    const PortChoice& port = std::get<PortChoice>(choice);
+    const QString& device = port.device;
+    brisa::diagnosis::Target target(device);
+    target.adapter = port.adapter;
     // A server's port is set as the other commands set it without --baud and --plc-port.
     const QString lineSettings = QStringLiteral("9600,n,8,1");
     QList<brisa::diagnosis::Finding> findings;
     bool finished = false;
     QEventLoop loop;
-    brisa::diagnosis::diagnoseAny(device, brisa::diagnosis::SystemView::thisMachine(), lineSettings,
+    brisa::diagnosis::diagnoseAny(target, brisa::diagnosis::SystemView::thisMachine(), lineSettings,
                                   &loop, [&](const QList<brisa::diagnosis::Finding>& f) {
                                       findings = f;
                                       finished = true;

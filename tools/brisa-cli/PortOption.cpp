@@ -2,10 +2,10 @@
 
 #include <QRegularExpression>
 
-#include "IniFile.h"
 #include "NetSerialPort.h"
 #include "NodeConfig.h"
 #include "NumberText.h"
+#include "PortDevices.h"
 #include "QtSerialPort.h"
 
 namespace brisacli {
@@ -32,11 +32,8 @@ std::variant<PortChoice, QString> resolvePort(const QString& value, const QStrin
             .arg(value)
             .arg(DriverPorts);
     const QString key = QStringLiteral("COM%1").arg(*n);
-    QString device = ztklink::PortMap::platformDefault(int(*n));
-    if (const auto file = brisa::IniFile::load(settingsFile)) {
-        const QString mapped = file->value(QStringLiteral("Puertos"), key, QString()).trimmed();
-        if (!mapped.isEmpty()) device = mapped;
-    }
+    const ztklink::PortMap map = brisa::PortDevices::readMap(settingsFile);
+    const QString device = map.device(int(*n));
     // The window lists COM9 to COM16 as well, but the driver opens COM1 to COM8 only; the
     // device itself can still be given.
     if (*n > DriverPorts)
@@ -45,7 +42,7 @@ std::variant<PortChoice, QString> resolvePort(const QString& value, const QStrin
             .arg(key)
             .arg(DriverPorts)
             .arg(device);
-    return PortChoice{device, int(*n)};
+    return PortChoice{device, int(*n), false, map.adapter(int(*n))};
 }
 
 }  // namespace brisacli

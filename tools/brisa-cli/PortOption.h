@@ -11,6 +11,8 @@ struct PortChoice {
     int number = 1;
     // Named by its device rather than by a port number: messages name the device only.
     bool direct = false;
+    // The adapter chosen for COMn in the settings file (ztklink::adapterIdentity), or empty.
+    QString adapter = {};
     bool operator==(const PortChoice&) const = default;
 };
 
