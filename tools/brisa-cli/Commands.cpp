@@ -20,6 +20,7 @@
 #include "NumberText.h"
 #include "PortCommands.h"
 #include "PortOption.h"
+#include "Progress.h"
 #include "QtSerialPort.h"
 #include "ReceiveEngine.h"
 #include "SignalPipe.h"
@@ -74,16 +75,14 @@ Failure usage(const QString& why) { return Failure{2, why}; }
 // reply is left for the port's next user, and nothing is sent after it.
 bool stopRequested = false;
 
-QString stoppedText() { return QStringLiteral("Detenido por el usuario"); }
+using progress::stoppedText;
 
 // How a command ended, for a program that runs it (fleet): a refusal is final, a link failure
 // may go better on another try, a node that differs from its file is a failure of its own.
-enum class Outcome { Refused, LinkFailure, Failed };
+enum class Ending { Refused, LinkFailure, Failed };
 
-// --progress: stdout carries one JSON line per block the node acknowledged ({"hechos": n,
-// "total": t}) and, last, one with the outcome ({"resultado": "ok" | "fallo" | "rechazado",
-// "mensaje", "bloques", "enlace": whether the link failed, "diferencias", "sinComparar"}).
-// The texts for a person go to stderr as without it; stdout carries nothing else.
+// --progress: stdout carries the progress protocol's lines (Progress.h); the texts for a
+// person go to stderr as without it, and stdout carries nothing else.
 //
 // A traced command (--trace) stops the same way on SIGINT or SIGTERM, so that its trace of
 // what went before is kept; a second signal ends it at once, the trace file as it was.
@@ -122,7 +121,7 @@ class MachineOutput {
     void setTotal(int total) { total_ = total; }
     void acknowledged() {
         ++done_;
-        if (on_) printJson({{QStringLiteral("hechos"), done_}, {QStringLiteral("total"), total_}});
+        if (on_) printJson(progress::lineOf(progress::Step{done_, total_}));
     }
     // Prints `text` for a person, or the outcome line for a program; exit status 0.
     int succeed(const QString& text, const QStringList& notCompared = {}) {
@@ -130,33 +129,22 @@ class MachineOutput {
             if (!text.isEmpty()) print(text + QLatin1Char('\n'));
             return 0;
         }
-        QJsonObject o = outcome(QStringLiteral("ok"), text, false);
-        o.insert(QStringLiteral("sinComparar"), QJsonArray::fromStringList(notCompared));
-        printJson(o);
+        printJson(progress::lineOf(
+            progress::Outcome{progress::Result::Ok, text, done_, false, {}, notCompared}));
         return 0;
     }
-    int failWith(const Failure& f, Outcome kind, const QStringList& differences = {},
+    int failWith(const Failure& f, Ending kind, const QStringList& differences = {},
                  const QStringList& notCompared = {}) {
-        if (on_) {
-            QJsonObject o = outcome(kind == Outcome::Refused ? QStringLiteral("rechazado")
-                                                             : QStringLiteral("fallo"),
-                                    f.message, kind == Outcome::LinkFailure);
-            o.insert(QStringLiteral("diferencias"), QJsonArray::fromStringList(differences));
-            o.insert(QStringLiteral("sinComparar"), QJsonArray::fromStringList(notCompared));
-            printJson(o);
-        }
+        if (on_)
+            printJson(progress::lineOf(progress::Outcome{
+                kind == Ending::Refused ? progress::Result::Refused : progress::Result::Failed,
+                f.message, done_, kind == Ending::LinkFailure, differences, notCompared}));
         return fail(f);
     }
 
   private:
     static bool isSet(const QCommandLineParser& p, const char* option) {
         return p.optionNames().contains(QLatin1String(option)) && p.isSet(QLatin1String(option));
-    }
-    QJsonObject outcome(const QString& result, const QString& message, bool link) const {
-        return {{QStringLiteral("resultado"), result},
-                {QStringLiteral("mensaje"), message},
-                {QStringLiteral("bloques"), done_},
-                {QStringLiteral("enlace"), link}};
     }
     bool on_;
     int total_ = 0;
@@ -476,19 +464,19 @@ int runProgram(const QCommandLineParser& p) {
     MachineOutput out(p);
     NodeChoices choices;
     LinkChoices link;
-    if (auto f = readNodeChoices(p, choices)) return out.failWith(*f, Outcome::Refused);
-    if (auto f = readLinkChoices(p, link)) return out.failWith(*f, Outcome::Refused);
+    if (auto f = readNodeChoices(p, choices)) return out.failWith(*f, Ending::Refused);
+    if (auto f = readLinkChoices(p, link)) return out.failWith(*f, Ending::Refused);
     const bool verify = p.isSet(QStringLiteral("verify"));
     StderrPresenter messages;
     brisa::App app(messages);
     out.watch(app);
     if (auto f = prepare(app, fileArgument(p), &choices, Skipped::Refuse))
-        return out.failWith(*f, Outcome::Refused);
+        return out.failWith(*f, Ending::Refused);
     if (verify && !app.verification.available())
         return out.failWith(usage(QStringLiteral("--verify: falta elegir el tipo de nodo.")),
-                            Outcome::Refused);
-    if (auto f = applyLink(app, link)) return out.failWith(*f, Outcome::Failed);
-    if (auto f = compile(app)) return out.failWith(*f, Outcome::Refused);
+                            Ending::Refused);
+    if (auto f = applyLink(app, link)) return out.failWith(*f, Ending::Failed);
+    if (auto f = compile(app)) return out.failWith(*f, Ending::Refused);
 
     const int blocks =
         int(brisa::compiler::sendingOrder(app.session.hardVer, app.session.softVer).size());
@@ -510,8 +498,8 @@ int runProgram(const QCommandLineParser& p) {
         runExchange(app, link.port, &app.programming, &brisa::exchange::Programming::completed,
                     [&] { app.form.cmdProgramar.press(); });
     progress.end();
-    if (refused) return out.failWith(Failure{1, *refused}, Outcome::Refused);
-    if (failure) return out.failWith(*failure, Outcome::LinkFailure);
+    if (refused) return out.failWith(Failure{1, *refused}, Ending::Refused);
+    if (failure) return out.failWith(*failure, Ending::LinkFailure);
     const QString programmed = app.form.lbProgramado.caption();
     if (!verify) return out.succeed(programmed);
     if (!out.on()) print(programmed + QLatin1Char('\n'));
@@ -527,7 +515,7 @@ int runProgram(const QCommandLineParser& p) {
     if (auto f = runExchange(app, link.port, &app.verification,
                              &brisa::readback::Verification::verified,
                              [&] { app.form.cmdVerificar.press(); }))
-        return out.failWith(*f, Outcome::LinkFailure);
+        return out.failWith(*f, Ending::LinkFailure);
     // What the node's memory cannot show (an Ethernet node's e-mail data) is named, as audit
     // names it.
     const QStringList notCompared = app.verification.notCompared();
@@ -535,7 +523,7 @@ int runProgram(const QCommandLineParser& p) {
         for (const QString& line : notCompared) printError(QStringLiteral("No comparado: ") + line);
     if (!differences.isEmpty())
         return out.failWith(Failure{1, brisa::readback::verificationText(differences)},
-                            Outcome::Failed, differenceLines(differences), notCompared);
+                            Ending::Failed, differenceLines(differences), notCompared);
     return out.succeed(brisa::readback::verificationText(differences), notCompared);
 }
 
@@ -545,7 +533,7 @@ int runProgram(const QCommandLineParser& p) {
 int runAudit(const QCommandLineParser& p) {
     MachineOutput out(p);
     NodeChoices choices;
-    if (auto f = readNodeChoices(p, choices)) return out.failWith(*f, Outcome::Refused);
+    if (auto f = readNodeChoices(p, choices)) return out.failWith(*f, Ending::Refused);
     QList<brisa::compiler::ImageBlock> image;
     {
         // Only the image is kept: the reading runs on a core of its own, which reads the
@@ -553,14 +541,14 @@ int runAudit(const QCommandLineParser& p) {
         StderrPresenter messages;  // skipped values named as `program` names them
         brisa::App loaded(messages);
         if (auto f = readyToSend(loaded, fileArgument(p), choices))
-            return out.failWith(*f, Outcome::Refused);
+            return out.failWith(*f, Ending::Refused);
         image = brisa::compiler::buildImage(loaded.session.hardVer, loaded.session.softVer,
                                             brisa::exchange::imageSnapshot(loaded.form));
     }
     LinkedApp linked;
-    if (auto f = readLinkChoices(p, linked.link)) return out.failWith(*f, Outcome::Refused);
+    if (auto f = readLinkChoices(p, linked.link)) return out.failWith(*f, Ending::Refused);
     startHeadless(linked.app);
-    if (auto f = applyLink(linked.app, linked.link)) return out.failWith(*f, Outcome::Failed);
+    if (auto f = applyLink(linked.app, linked.link)) return out.failWith(*f, Ending::Failed);
     brisa::App& app = linked.app;
     out.watch(app);
     out.setTotal(brisa::readback::LastImageBlock - brisa::readback::FirstImageBlock + 1);
@@ -569,7 +557,7 @@ int runAudit(const QCommandLineParser& p) {
     if (auto f = runExchange(app, linked.link.port, &app.readBack,
                              &brisa::readback::DwPrgHandlers::completed,
                              [&] { app.form.nmRecupProg.choose(); }))
-        return out.failWith(*f, Outcome::LinkFailure);
+        return out.failWith(*f, Ending::LinkFailure);
     brisa::readback::NodeImage read{};
     std::copy_n(app.readBack.buffer().begin(), read.size(), read.begin());
     const auto differences = brisa::readback::compareNodeImage(image, read);
@@ -583,7 +571,7 @@ int runAudit(const QCommandLineParser& p) {
                                                         : QStringLiteral("%1 bytes difieren")
                                                               .arg(differences.size())) +
                                            differenceLines(differences).join(u'\n')},
-                            Outcome::Failed, differenceLines(differences), notCompared);
+                            Ending::Failed, differenceLines(differences), notCompared);
     return out.succeed(QStringLiteral("El nodo tiene lo que dice el archivo"), notCompared);
 }
 
@@ -653,7 +641,7 @@ int runQuery(const QCommandLineParser& p) {
     MachineOutput out(p);
     LinkedApp linked;
     if (auto f = connectLink(p, linked))
-        return out.failWith(*f, f->exitCode == 2 ? Outcome::Refused : Outcome::Failed);
+        return out.failWith(*f, f->exitCode == 2 ? Ending::Refused : Ending::Failed);
     brisa::App& app = linked.app;
     out.watch(app);
     out.setTotal(2);  // blocks 0 and 1
@@ -664,7 +652,7 @@ int runQuery(const QCommandLineParser& p) {
     if (auto f = runExchange(app, linked.link.port, &app.dispatch,
                              &brisa::exchange::Dispatch::queryCompleted,
                              [&] { app.form.cmdQuery.press(); }))
-        return out.failWith(*f, Outcome::LinkFailure);
+        return out.failWith(*f, Ending::LinkFailure);
     if (out.on()) {
         QStringList labels;
         for (const auto& field : app.form.nodeInfoFields())

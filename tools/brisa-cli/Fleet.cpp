@@ -25,6 +25,8 @@
 #include "DeviceAccess.h"
 #include "NetSerialPort.h"
 #include "NumberText.h"
+#include "Options.h"
+#include "Progress.h"
 #include "ShownText.h"
 #include "files/SafeFile.h"
 
@@ -77,7 +79,7 @@ enum class State { Waiting, Running, Done };
 
 struct RowRun {
     State state = State::Waiting;
-    QString result = QStringLiteral("fallo");  // ok, fallo, rechazado
+    progress::Result result = progress::Result::Failed;
     QString message;
     int tries = 0;
     int blocks = 0;
@@ -87,7 +89,7 @@ struct RowRun {
     QStringList notCompared;
     QElapsedTimer clock;  // from the row's first start
     // The outcome line of the current try, when its child printed one.
-    std::optional<QJsonObject> outcome;
+    std::optional<progress::Outcome> outcome;
     QByteArray stdoutTail;  // an incomplete line
     QByteArray stderrText;
     QProcess* process = nullptr;
@@ -158,7 +160,7 @@ class Display {
                 state = run.tries > 1 ? QStringLiteral("en curso (intento %1)").arg(run.tries)
                                       : QStringLiteral("en curso");
                 break;
-            case State::Done: state = run.result; break;
+            case State::Done: state = progress::resultText(run.result); break;
         }
         const double seconds = run.state == State::Running ? double(run.clock.elapsed()) / 1000
                                                            : run.seconds;
@@ -228,21 +230,22 @@ class Runner {
         }
     }
 
-    QStringList argumentsOf(const PlanRow& row) const {
-        QStringList args;
+    // The child's command line, its option names from the option table.
+    static QStringList argumentsOf(const PlanRow& row) {
+        using O = Option;
+        QList<std::pair<Option, QString>> options{{O::Port, row.portText}, {O::Progress, {}}};
+        if (row.action != Action::Query) {
+            if (!row.node.isEmpty()) options.append({O::Node, row.node});
+            if (!row.sw.isEmpty()) options.append({O::Sw, row.sw});
+        }
+        if (row.action == Action::Verify) options.append({O::Verify, {}});
         switch (row.action) {
             case Action::Program:
-            case Action::Verify: args << QStringLiteral("program") << row.file; break;
-            case Action::Audit: args << QStringLiteral("audit") << row.file; break;
-            case Action::Query: args << QStringLiteral("query"); break;
+            case Action::Verify: return commandLine(QStringLiteral("program"), row.file, options);
+            case Action::Audit: return commandLine(QStringLiteral("audit"), row.file, options);
+            case Action::Query: return commandLine(QStringLiteral("query"), {}, options);
         }
-        args << QStringLiteral("--port") << row.portText << QStringLiteral("--progress");
-        if (row.action != Action::Query) {
-            if (!row.node.isEmpty()) args << QStringLiteral("--node") << row.node;
-            if (!row.sw.isEmpty()) args << QStringLiteral("--sw") << row.sw;
-        }
-        if (row.action == Action::Verify) args << QStringLiteral("--verify");
-        return args;
+        return {};
     }
 
     void launch(int i) {
@@ -280,13 +283,13 @@ class Runner {
         qsizetype end;
         bool progressed = false;
         while ((end = run.stdoutTail.indexOf('\n')) >= 0) {
-            const QJsonObject o = QJsonDocument::fromJson(run.stdoutTail.left(end)).object();
+            const progress::Line line = progress::parseLine(run.stdoutTail.left(end));
             run.stdoutTail.remove(0, end + 1);
-            if (o.contains(QStringLiteral("resultado"))) {
-                run.outcome = o;
-            } else if (o.contains(QStringLiteral("hechos"))) {
-                run.blocks = o.value(QStringLiteral("hechos")).toInt();
-                run.total = o.value(QStringLiteral("total")).toInt();
+            if (const auto* outcome = std::get_if<progress::Outcome>(&line)) {
+                run.outcome = *outcome;
+            } else if (const auto* step = std::get_if<progress::Step>(&line)) {
+                run.blocks = step->done;
+                run.total = step->total;
                 progressed = true;
             }
         }
@@ -313,27 +316,25 @@ class Runner {
         run.differences.clear();
         run.notCompared.clear();
         if (!startFailure.isEmpty()) {
-            run.result = QStringLiteral("fallo");
+            run.result = progress::Result::Failed;
             run.message = startFailure;
         } else if (run.stopped && !run.outcome) {
-            run.result = QStringLiteral("fallo");
-            run.message = QStringLiteral("Detenido por el usuario");
+            run.result = progress::Result::Failed;
+            run.message = progress::stoppedText();
         } else if (run.outcome) {
-            const QJsonObject& o = *run.outcome;
-            run.result = o.value(QStringLiteral("resultado")).toString();
-            run.message = o.value(QStringLiteral("mensaje")).toString();
-            run.blocks = o.value(QStringLiteral("bloques")).toInt();
-            linkFailed = o.value(QStringLiteral("enlace")).toBool();
-            for (const QJsonValue& d : o.value(QStringLiteral("diferencias")).toArray())
-                run.differences << d.toString();
-            for (const QJsonValue& d : o.value(QStringLiteral("sinComparar")).toArray())
-                run.notCompared << d.toString();
+            const progress::Outcome& o = *run.outcome;
+            run.result = o.result;
+            run.message = o.message;
+            run.blocks = o.blocks;
+            linkFailed = o.linkFailed;
+            run.differences = o.differences;
+            run.notCompared = o.notCompared;
             // An outcome that contradicts the exit status is no success.
-            if (run.result == QLatin1String("ok") && (crashed || exitCode != 0))
-                run.result = QStringLiteral("fallo");
+            if (run.result == progress::Result::Ok && (crashed || exitCode != 0))
+                run.result = progress::Result::Failed;
         } else {
             const QString last = QString::fromLocal8Bit(run.stderrText).trimmed().section(u'\n', -1);
-            run.result = QStringLiteral("fallo");
+            run.result = progress::Result::Failed;
             run.message = (crashed ? QStringLiteral("brisa-cli terminó de forma anormal")
                                    : QStringLiteral("brisa-cli terminó (código %1) sin dar resultado")
                                          .arg(exitCode)) +
@@ -345,7 +346,7 @@ class Runner {
         } else {
             run.state = State::Done;
             run.seconds = double(run.clock.elapsed()) / 1000;
-            QString event = run.result;
+            QString event = progress::resultText(run.result);
             if (!run.message.isEmpty()) event += QStringLiteral(": ") + run.message.section(u'\n', 0, 0);
             if (run.tries > 1) event += QStringLiteral(" (%1 intentos)").arg(run.tries);
             display_.changed(i, event);
@@ -393,7 +394,7 @@ QByteArray reportBytes(bool json, const QList<PlanRow>& rows, const QList<RowRun
             QJsonObject o{{QStringLiteral("name"), rows[i].name},
                           {QStringLiteral("port"), rows[i].portText},
                           {QStringLiteral("action"), actionName(rows[i].action)},
-                          {QStringLiteral("result"), r.result},
+                          {QStringLiteral("result"), progress::resultText(r.result)},
                           {QStringLiteral("message"), r.message},
                           {QStringLiteral("tries"), r.tries},
                           {QStringLiteral("seconds"), std::round(r.seconds * 1000) / 1000},
@@ -413,7 +414,7 @@ QByteArray reportBytes(bool json, const QList<PlanRow>& rows, const QList<RowRun
         text += QStringList{csvCell(rows[i].name),
                             csvCell(rows[i].portText),
                             actionName(rows[i].action),
-                            r.result,
+                            progress::resultText(r.result),
                             csvCell(r.message),
                             QString::number(r.tries),
                             QString::number(r.seconds, 'f', 3),
@@ -588,11 +589,11 @@ int runFleet(const QCommandLineParser& p) {
             ++notStarted;
             run.message = run.tries == 0 ? QStringLiteral("No se empezó: interrumpido")
                                          : QStringLiteral("No se repitió: interrumpido tras: ") + run.message;
-            run.result = QStringLiteral("fallo");
+            run.result = progress::Result::Failed;
             run.seconds = run.tries == 0 ? 0 : double(run.clock.elapsed()) / 1000;
-        } else if (run.result == QLatin1String("ok")) {
+        } else if (run.result == progress::Result::Ok) {
             ++ok;
-        } else if (run.result == QLatin1String("rechazado")) {
+        } else if (run.result == progress::Result::Refused) {
             ++refused;
         } else {
             ++failed;
