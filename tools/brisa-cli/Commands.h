@@ -32,8 +32,4 @@ QString usageText();
 // One subcommand's usage, its options and what it does, for "brisa-cli VERB --help".
 QString usageText(const Subcommand& c);
 
-// After a subcommand has run, with its exit status: puts its trace (--trace) in place. A trace
-// that could not be written fails the command, whatever the node did.
-int endCommand(int status);
-
 }  // namespace brisacli

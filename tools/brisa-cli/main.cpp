@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "Headless.h"
+#include "LinkSession.h"
 #include "SpanishCommandLine.h"
 
 namespace {

@@ -1,0 +1,121 @@
+#include "CommandCore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <csignal>
+
+#include "NumberText.h"
+
+namespace brisacli {
+
+namespace {
+
+// The window's texts break lines with CR LF; a script reading JSON gets "\n" only.
+QJsonValue withNewlines(const QJsonValue& v) {
+    if (v.isString()) {
+        QString text = v.toString();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return text;
+    }
+    if (v.isArray()) {
+        QJsonArray a;
+        for (const QJsonValue& e : v.toArray()) a.append(withNewlines(e));
+        return a;
+    }
+    if (v.isObject()) {
+        QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) *it = withNewlines(*it);
+        return o;
+    }
+    return v;
+}
+
+bool stopAsked = false;
+
+bool isSet(const QCommandLineParser& p, const char* option) {
+    return p.optionNames().contains(QLatin1String(option)) && p.isSet(QLatin1String(option));
+}
+
+}  // namespace
+
+void printJson(const QJsonObject& o) {
+    print(QString::fromUtf8(
+              QJsonDocument(withNewlines(o).toObject()).toJson(QJsonDocument::Compact)) +
+          QLatin1Char('\n'));
+}
+
+int fail(const Failure& f) {
+    if (f.exitCode == 2) return usageError(f.message);
+    printError(f.message);
+    return f.exitCode;
+}
+
+Failure usage(const QString& why) { return Failure{2, why}; }
+
+QString fileArgument(const QCommandLineParser& p) { return p.positionalArguments().value(0); }
+
+bool stopRequested() { return stopAsked; }
+
+MachineOutput::MachineOutput(const QCommandLineParser& p) : on_(isSet(p, "progress")) {
+    if (!on_ && !isSet(p, "trace")) return;
+    signals_ = std::make_unique<SignalPipe>();
+    signals_->onSignal([this](int signal) {
+        if (stopAsked) {
+            if (!on_) {
+                std::signal(signal, SIG_DFL);
+                std::raise(signal);
+            }
+            return;
+        }
+        stopAsked = true;
+        // The reply on its way ends the exchange instead of sending the next request.
+        if (app_)
+            QObject::disconnect(app_->ZTK90.get(), &ztklink::CommZTK90::RespuestaPLC,
+                                &app_->dispatch, nullptr);
+        if (stopped_) stopped_();
+    });
+}
+
+void MachineOutput::watch(brisa::App& app) {
+    if (!signals_) return;
+    app_ = &app;
+    QObject::connect(app.ZTK90.get(), &ztklink::CommZTK90::RespuestaPLC, &app.exchange, [&app] {
+        if (stopAsked && app.exchange.running()) app.exchange.end();
+    });
+}
+
+std::optional<Failure> readNodeChoices(const QCommandLineParser& p, NodeChoices& c) {
+    if (p.isSet(QStringLiteral("node"))) {
+        const QString node = p.value(QStringLiteral("node")).toLower();
+        if (node != QLatin1String("232") && node != QLatin1String("eth"))
+            return usage(QStringLiteral("Tipo de nodo no válido: \"%1\" (232 o eth).")
+                             .arg(p.value(QStringLiteral("node"))));
+        c.ethernet = node == QLatin1String("eth");
+    }
+    if (p.isSet(QStringLiteral("sw"))) c.softVer = p.value(QStringLiteral("sw"));
+    c.highMemory = p.isSet(QStringLiteral("memh"));
+    if (p.isSet(QStringLiteral("tcp-port"))) {
+        // The limits of the window's entry field, as for the value in a file.
+        const auto port = brisa::parseInteger(p.value(QStringLiteral("tcp-port")));
+        if (!port || *port < 0 || *port > brisa::limits::TcpPort)
+            return usage(QStringLiteral("Puerto TCP no válido: \"%1\" (de 0 a %2).")
+                             .arg(p.value(QStringLiteral("tcp-port")))
+                             .arg(brisa::limits::TcpPort));
+        c.tcpPort = int(*port);
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> prepare(brisa::App& app, const QString& file, const NodeChoices* choices,
+                               Skipped skipped) {
+    startHeadless(app);
+    // A file that names no node is worth a word only when the command line does not name one.
+    const bool nodeChosen = choices && (choices->ethernet || choices->softVer);
+    if (auto f = loadProgram(app, file, skipped, nodeChosen)) return f;
+    if (choices)
+        if (auto f = applyNodeChoices(app, *choices)) return f;
+    return std::nullopt;
+}
+
+}  // namespace brisacli
