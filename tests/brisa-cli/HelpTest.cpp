@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "Commands.h"
+#include "FleetRunner.h"
 #include "Options.h"
 #include "QtPrinters.h"
 
@@ -74,26 +75,46 @@ TEST(Help, TheWholeUsageNamesEverySubcommandAndEveryOptionOnce) {
     EXPECT_EQ(listed, expected) << help.toStdString();
 }
 
-// A command line made for a child brisa-cli is parsed back to the same options and values.
-TEST(Options, ACommandLineMadeFromTheTableParsesBack) {
-    using O = brisacli::Option;
-    const QStringList args =
-        brisacli::commandLine(QStringLiteral("program"), QStringLiteral("a b.nod"),
-                              {{O::Port, QStringLiteral("tcp://s:4001")},
-                               {O::Progress, {}},
-                               {O::Node, QStringLiteral("eth")},
-                               {O::Verify, {}}});
-    EXPECT_EQ(args.mid(0, 2), (QStringList{"program", "a b.nod"}));
-    QCommandLineParser parser;
-    parser.addOptions(brisacli::parserOptions(~0));
-    ASSERT_TRUE(parser.parse(QStringList{"brisa-cli"} + args.mid(1)))
-        << parser.errorText().toStdString();
-    EXPECT_EQ(parser.positionalArguments(), QStringList{"a b.nod"});
-    EXPECT_EQ(parser.value("port"), "tcp://s:4001");
-    EXPECT_EQ(parser.value("node"), "eth");
-    EXPECT_TRUE(parser.isSet("progress"));
-    EXPECT_TRUE(parser.isSet("verify"));
-    EXPECT_FALSE(parser.isSet("json"));
+// The command line the fleet gives each row's child is one that child's subcommand takes,
+// option names and values as the row says.
+TEST(Options, TheFleetsChildCommandLinesAreTakenByTheirSubcommand) {
+    using brisacli::fleet::Action;
+    const struct {
+        Action action;
+        const char* subcommand;
+    } cases[] = {{Action::Program, "program"},
+                 {Action::Verify, "program"},
+                 {Action::Audit, "audit"},
+                 {Action::Query, "query"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subcommand);
+        brisacli::fleet::PlanRow row;
+        row.portText = QStringLiteral("rfc2217://gabinete 3:4001");
+        row.file = c.action == Action::Query ? QString() : QStringLiteral("/planta/bomba 2.nod");
+        row.node = QStringLiteral("eth");
+        row.sw = QStringLiteral("1.50");
+        row.action = c.action;
+        const QStringList args = brisacli::fleet::childArguments(row);
+        ASSERT_FALSE(args.isEmpty());
+        EXPECT_EQ(args.first(), c.subcommand);
+        const Subcommand* sub = nullptr;
+        for (const Subcommand& s : brisacli::subcommands())
+            if (s.name == args.first()) sub = &s;
+        ASSERT_NE(sub, nullptr);
+        QCommandLineParser parser;
+        parser.addOptions(brisacli::parserOptions(sub->options));
+        ASSERT_TRUE(parser.parse(QStringList{"brisa-cli"} + args.mid(1)))
+            << parser.errorText().toStdString();
+        EXPECT_EQ(parser.positionalArguments(),
+                  row.file.isEmpty() ? QStringList() : QStringList{row.file});
+        EXPECT_EQ(parser.value("port"), row.portText);
+        EXPECT_TRUE(parser.isSet("progress"));
+        if (c.action != Action::Query) {
+            EXPECT_EQ(parser.value("node"), "eth");
+            EXPECT_EQ(parser.value("sw"), "1.50");
+            EXPECT_EQ(parser.isSet("verify"), c.action == Action::Verify);
+        }
+    }
 }
 
 }  // namespace
