@@ -42,6 +42,11 @@ TEST(Help, EachSubcommandsHelpListsExactlyTheOptionsItsCommandLineTakes) {
             << help.toStdString();
         EXPECT_TRUE(help.startsWith(QStringLiteral("Uso:\n  brisa-cli ") + c.synopsis + '\n'))
             << help.toStdString();
+        // The usage line offers no option that the command line would refuse.
+        static const QRegularExpression offered(QStringLiteral("--([a-z-]+)"));
+        for (auto it = offered.globalMatch(c.synopsis); it.hasNext();)
+            EXPECT_TRUE(takenOptions(c).contains(it.next().captured(1)))
+                << c.synopsis.toStdString();
         // Only this subcommand's usage and description.
         for (const Subcommand& other : brisacli::subcommands()) {
             if (other.name == c.name) continue;

@@ -33,10 +33,6 @@ QJsonValue withNewlines(const QJsonValue& v) {
 
 bool stopAsked = false;
 
-bool isSet(const QCommandLineParser& p, const char* option) {
-    return p.optionNames().contains(QLatin1String(option)) && p.isSet(QLatin1String(option));
-}
-
 }  // namespace
 
 void printJson(const QJsonObject& o) {
@@ -57,8 +53,8 @@ QString fileArgument(const QCommandLineParser& p) { return p.positionalArguments
 
 bool stopRequested() { return stopAsked; }
 
-MachineOutput::MachineOutput(const QCommandLineParser& p) : on_(isSet(p, "progress")) {
-    if (!on_ && !isSet(p, "trace")) return;
+MachineOutput::MachineOutput(const QCommandLineParser& p) : on_(isSet(p, Option::Progress)) {
+    if (!on_ && !isSet(p, Option::Trace)) return;
     signals_ = std::make_unique<SignalPipe>();
     signals_->onSignal([this](int signal) {
         if (stopAsked) {
@@ -86,21 +82,21 @@ void MachineOutput::watch(brisa::App& app) {
 }
 
 std::optional<Failure> readNodeChoices(const QCommandLineParser& p, NodeChoices& c) {
-    if (p.isSet(QStringLiteral("node"))) {
-        const QString node = p.value(QStringLiteral("node")).toLower();
+    if (isSet(p, Option::Node)) {
+        const QString node = value(p, Option::Node).toLower();
         if (node != QLatin1String("232") && node != QLatin1String("eth"))
             return usage(QStringLiteral("Tipo de nodo no válido: \"%1\" (232 o eth).")
-                             .arg(p.value(QStringLiteral("node"))));
+                             .arg(value(p, Option::Node)));
         c.ethernet = node == QLatin1String("eth");
     }
-    if (p.isSet(QStringLiteral("sw"))) c.softVer = p.value(QStringLiteral("sw"));
-    c.highMemory = p.isSet(QStringLiteral("memh"));
-    if (p.isSet(QStringLiteral("tcp-port"))) {
+    if (isSet(p, Option::Sw)) c.softVer = value(p, Option::Sw);
+    c.highMemory = isSet(p, Option::Memh);
+    if (isSet(p, Option::TcpPort)) {
         // The limits of the window's entry field, as for the value in a file.
-        const auto port = brisa::parseInteger(p.value(QStringLiteral("tcp-port")));
+        const auto port = brisa::parseInteger(value(p, Option::TcpPort));
         if (!port || *port < 0 || *port > brisa::limits::TcpPort)
             return usage(QStringLiteral("Puerto TCP no válido: \"%1\" (de 0 a %2).")
-                             .arg(p.value(QStringLiteral("tcp-port")))
+                             .arg(value(p, Option::TcpPort))
                              .arg(brisa::limits::TcpPort));
         c.tcpPort = int(*port);
     }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Headless.h"
+#include "Options.h"
 #include "Progress.h"
 #include "SignalPipe.h"
 

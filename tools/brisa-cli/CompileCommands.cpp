@@ -15,7 +15,7 @@ int runCompile(const QCommandLineParser& p) {
     const std::optional<Failure> refused = compile(app);
     const QStringList scan = app.form.lstCompilado.items();
     const QString report = app.form.lbCompilado.caption();
-    if (p.isSet(QStringLiteral("json"))) {
+    if (isSet(p, Option::Json)) {
         printJson({{QStringLiteral("scan"), QJsonArray::fromStringList(scan)},
                    {QStringLiteral("report"), report}});
     } else {

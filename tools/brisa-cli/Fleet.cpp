@@ -19,6 +19,7 @@
 #include "Headless.h"
 #include "NetSerialPort.h"
 #include "NumberText.h"
+#include "Options.h"
 #include "ShownText.h"
 #include "SignalPipe.h"
 #include "files/SafeFile.h"
@@ -66,13 +67,13 @@ std::optional<QString> checkRowFile(const PlanRow& row) {
     return std::nullopt;
 }
 
-std::optional<int> countOption(const QCommandLineParser& p, const char* name, int min, int max,
+std::optional<int> countOption(const QCommandLineParser& p, Option option, int min, int max,
                                QString* why) {
-    if (!p.isSet(QLatin1String(name))) return std::nullopt;
-    const auto v = brisa::parseInteger(p.value(QLatin1String(name)));
+    if (!isSet(p, option)) return std::nullopt;
+    const auto v = brisa::parseInteger(value(p, option));
     if (!v || *v < min || *v > max) {
-        *why = QStringLiteral("--%1 no válido: \"%2\" (de %3 a %4).")
-                   .arg(QLatin1String(name), p.value(QLatin1String(name)))
+        *why = QStringLiteral("%1 no válido: \"%2\" (de %3 a %4).")
+                   .arg(flag(option), value(p, option))
                    .arg(min)
                    .arg(max);
         return std::nullopt;
@@ -84,12 +85,11 @@ std::optional<int> countOption(const QCommandLineParser& p, const char* name, in
 
 int runFleet(const QCommandLineParser& p) {
     QString why;
-    const auto jobs = countOption(p, "jobs", 1, 64, &why);
-    const auto retries = countOption(p, "retries", 0, 10, &why);
+    const auto jobs = countOption(p, Option::Jobs, 1, 64, &why);
+    const auto retries = countOption(p, Option::Retries, 0, 10, &why);
     if (!why.isEmpty()) return usageError(why);
-    const QString report = p.value(QStringLiteral("report"));
-    if (p.isSet(QStringLiteral("report")) &&
-        !report.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) &&
+    const QString report = value(p, Option::Report);
+    if (isSet(p, Option::Report) && !report.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) &&
         !report.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
         return usageError(
             QStringLiteral("El informe debe terminar en .json o .csv: \"%1\".").arg(report));
@@ -146,7 +146,7 @@ int runFleet(const QCommandLineParser& p) {
     }
     QSet<QString> ports;
     for (const PlanRow& row : plan.rows) ports.insert(row.portKey);
-    if (p.isSet(QStringLiteral("check"))) {
+    if (isSet(p, Option::Check)) {
         // What can be known without touching a node: each local device is there and is a
         // device. A server's port is reached only by connecting, which the run does.
         QStringList missing;

@@ -18,35 +18,35 @@ std::unique_ptr<TraceFile> activeTraceFile;
 }  // namespace
 
 std::optional<Failure> readLinkChoices(const QCommandLineParser& p, LinkChoices& c) {
-    if (!p.isSet(QStringLiteral("port")))
+    if (!isSet(p, Option::Port))
         return usage(QStringLiteral("Falta --port: el puerto serie del nodo."));
     const QString settings =
         brisa::chooseAppFolders(QCoreApplication::applicationDirPath()).settings +
         QStringLiteral("Brisa.ini");
-    const auto choice = resolvePort(p.value(QStringLiteral("port")), settings);
+    const auto choice = resolvePort(value(p, Option::Port), settings);
     if (const auto* refused = std::get_if<QString>(&choice)) return usage(*refused);
     c.port = std::get<PortChoice>(choice);
-    if (p.isSet(QStringLiteral("baud"))) {
-        const auto baud = brisa::parseInteger(p.value(QStringLiteral("baud")));
+    if (isSet(p, Option::Baud)) {
+        const auto baud = brisa::parseInteger(value(p, Option::Baud));
         if (!baud || !QList<qint64>{1200, 2400, 4800, 9600, 19200}.contains(*baud))
             return usage(QStringLiteral("Velocidad no válida: \"%1\" (1200, 2400, 4800, 9600 o "
                                         "19200).")
-                             .arg(p.value(QStringLiteral("baud"))));
+                             .arg(value(p, Option::Baud)));
         c.baud = int(*baud);
     }
-    if (p.isSet(QStringLiteral("plc-port"))) {
-        const QString port = p.value(QStringLiteral("plc-port")).toUpper();
+    if (isSet(p, Option::PlcPort)) {
+        const QString port = value(p, Option::PlcPort).toUpper();
         if (port != QLatin1String("A") && port != QLatin1String("B"))
             return usage(QStringLiteral("Puerto del PLC no válido: \"%1\" (A o B).")
-                             .arg(p.value(QStringLiteral("plc-port"))));
+                             .arg(value(p, Option::PlcPort)));
         c.plcPort = port == QLatin1String("A") ? ztklink::A : ztklink::B;
     }
-    if (p.isSet(QStringLiteral("trace"))) {
-        c.trace = p.value(QStringLiteral("trace"));
+    if (isSet(p, Option::Trace)) {
+        c.trace = value(p, Option::Trace);
         if (c.trace.isEmpty())
             return usage(QStringLiteral("--trace necesita un nombre de archivo."));
     }
-    c.traceSecrets = p.isSet(QStringLiteral("trace-secrets"));
+    c.traceSecrets = isSet(p, Option::TraceSecrets);
     if (c.traceSecrets && c.trace.isEmpty())
         return usage(QStringLiteral("--trace-secrets va con --trace: el archivo de la traza."));
     return std::nullopt;

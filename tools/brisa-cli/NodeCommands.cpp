@@ -40,11 +40,10 @@ Failure saveFailure(const QString& path, const QString& why) {
 // repeated for a name that cannot take its result.
 std::optional<Failure> checkOutputs(const QCommandLineParser& p, const brisa::App& app) {
     for (const auto& [option, kind] :
-         {std::pair{"save", brisa::readback::ndFileKind()},
-          std::pair{"nod", app.files.fileKind(brisa::ConfigFiles::Kind::Program)}}) {
-        if (!p.optionNames().contains(QLatin1String(option)) || !p.isSet(QLatin1String(option)))
-            continue;
-        const brisa::files::Error e = brisa::files::check(p.value(QLatin1String(option)), kind);
+         {std::pair{Option::Save, brisa::readback::ndFileKind()},
+          std::pair{Option::Nod, app.files.fileKind(brisa::ConfigFiles::Kind::Program)}}) {
+        if (!isSet(p, option)) continue;
+        const brisa::files::Error e = brisa::files::check(value(p, option), kind);
         if (e.failed()) return saveFailure(e.path, e.reason());
     }
     return std::nullopt;
@@ -61,10 +60,10 @@ std::optional<Failure> saveWindowAsProgram(brisa::App& app, const QString& path)
 }  // namespace
 
 int runReadBack(const QCommandLineParser& p) {
-    for (const char* option : {"save", "nod"})
-        if (p.isSet(QLatin1String(option)) && p.value(QLatin1String(option)).isEmpty())
-            return fail(usage(
-                QStringLiteral("--%1 necesita un nombre de archivo.").arg(QLatin1String(option))));
+    for (const Option option : {Option::Save, Option::Nod})
+        if (isSet(p, option) && value(p, option).isEmpty())
+            return fail(
+                usage(QStringLiteral("%1 necesita un nombre de archivo.").arg(flag(option))));
     MachineOutput out(p);
     LinkedApp linked;
     brisa::App& app = linked.app;
@@ -79,18 +78,17 @@ int runReadBack(const QCommandLineParser& p) {
         return fail(*f);
 
     brisa::readback::DwPrgForm& dw = app.dwPrg;
-    printLabels(p.isSet(QStringLiteral("json")), dw.decodedFields(), dw.lstBloques.items());
+    printLabels(isSet(p, Option::Json), dw.decodedFields(), dw.lstBloques.items());
 
     // The core has told on stderr why a file could not be written.
-    if (p.isSet(QStringLiteral("save")) && !app.readBack.saveTo(p.value(QStringLiteral("save"))))
-        return 1;
-    if (p.isSet(QStringLiteral("nod"))) {
+    if (isSet(p, Option::Save) && !app.readBack.saveTo(value(p, Option::Save))) return 1;
+    if (isSet(p, Option::Nod)) {
         // Taken back, as "Descompilar" takes it, for the node type and version the node reported
         // into a window that holds the defaults of a fresh start; then saved as "Salvar" saves.
         if (const QString problem = app.readBack.reportedNodeProblem(); !problem.isEmpty())
             return fail(Failure{1, QStringLiteral("No se guarda el programa: %1.").arg(problem)});
         dw.cmdDescompilar.press();
-        if (auto f = saveWindowAsProgram(app, p.value(QStringLiteral("nod")))) return fail(*f);
+        if (auto f = saveWindowAsProgram(app, value(p, Option::Nod))) return fail(*f);
     }
     return 0;
 }
@@ -117,7 +115,7 @@ int runQuery(const QCommandLineParser& p) {
             labels << field.caption + QStringLiteral(": ") + field.label->caption();
         return out.succeed(labels.join(QStringLiteral("; ")));
     }
-    printLabels(p.isSet(QStringLiteral("json")), app.form.nodeInfoFields(), std::nullopt);
+    printLabels(isSet(p, Option::Json), app.form.nodeInfoFields(), std::nullopt);
     return 0;
 }
 
@@ -142,13 +140,13 @@ int runMode(const QCommandLineParser& p) {
 }
 
 int runInspect(const QCommandLineParser& p) {
-    const auto seconds = brisa::parseInteger(p.value(QStringLiteral("seconds")));
+    const auto seconds = brisa::parseInteger(value(p, Option::Seconds));
     if (!seconds || *seconds < 1 || *seconds > 3600)
-        return fail(usage(p.isSet(QStringLiteral("seconds"))
+        return fail(usage(isSet(p, Option::Seconds)
                               ? QStringLiteral("Segundos no válidos: \"%1\" (de 1 a 3600).")
-                                    .arg(p.value(QStringLiteral("seconds")))
+                                    .arg(value(p, Option::Seconds))
                               : QStringLiteral("Falta --seconds: cuántos segundos escuchar.")));
-    if (p.isSet(QStringLiteral("nod")) && p.value(QStringLiteral("nod")).isEmpty())
+    if (isSet(p, Option::Nod) && value(p, Option::Nod).isEmpty())
         return fail(usage(QStringLiteral("--nod necesita un nombre de archivo.")));
     MachineOutput out(p);
     LinkedApp linked;
@@ -190,14 +188,14 @@ int runInspect(const QCommandLineParser& p) {
         return fail(Failure{1, QStringLiteral("Inspección: ") + none + QLatin1Char('.')});
 
     const QStringList blocks = app.form.lstInspec.items();
-    if (p.isSet(QStringLiteral("json")))
+    if (isSet(p, Option::Json))
         printJson({{QStringLiteral("bloques"), QJsonArray::fromStringList(blocks)}});
     else
         print(blocks.isEmpty() ? QString() : blocks.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    if (p.isSet(QStringLiteral("nod"))) {
+    if (isSet(p, Option::Nod)) {
         // What the node asked for becomes the program of a default configuration.
         app.form.cmdAPrg.press();
-        if (auto f = saveWindowAsProgram(app, p.value(QStringLiteral("nod")))) return fail(*f);
+        if (auto f = saveWindowAsProgram(app, value(p, Option::Nod))) return fail(*f);
     }
     return 0;
 }

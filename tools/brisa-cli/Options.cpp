@@ -67,6 +67,15 @@ const OptionSpec& spec(Option o) {
 
 QString flag(Option o) { return QStringLiteral("--") + QLatin1String(spec(o).name); }
 
+bool isSet(const QCommandLineParser& p, Option o) {
+    const QString name = QLatin1String(spec(o).name);
+    return p.optionNames().contains(name) && p.isSet(name);
+}
+
+QString value(const QCommandLineParser& p, Option o) {
+    return isSet(p, o) ? p.value(QLatin1String(spec(o).name)) : QString();
+}
+
 QList<QCommandLineOption> parserOptions(int groups) {
     QList<QCommandLineOption> options;
     for (const OptionSpec& s : optionTable()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -68,6 +69,11 @@ QString flag(Option o);
 
 // The options the parser takes for a subcommand of these groups.
 QList<QCommandLineOption> parserOptions(int groups);
+
+// Whether the command line gave the option; false for one its subcommand does not take.
+bool isSet(const QCommandLineParser& p, Option o);
+// The option's value as given (empty when it was not).
+QString value(const QCommandLineParser& p, Option o);
 
 // The help lines of the options of these groups that are listed `with` a subcommand (none: the
 // shared options), each "  --port P       text".

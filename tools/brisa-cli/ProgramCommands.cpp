@@ -83,7 +83,7 @@ int runProgram(const QCommandLineParser& p) {
     LinkChoices link;
     if (auto f = readNodeChoices(p, choices)) return out.failWith(*f, Ending::Refused);
     if (auto f = readLinkChoices(p, link)) return out.failWith(*f, Ending::Refused);
-    const bool verify = p.isSet(QStringLiteral("verify"));
+    const bool verify = isSet(p, Option::Verify);
     StderrPresenter messages;
     brisa::App app(messages);
     out.watch(app);
