@@ -49,6 +49,18 @@ std::optional<Failure> checkOutputs(const QCommandLineParser& p, const brisa::Ap
     return std::nullopt;
 }
 
+// The link of a command that writes files (--save, --nod): their names are checked before the
+// port is opened, so that a reading is never made for a file that cannot take it.
+std::optional<Failure> connectLinkForFiles(const QCommandLineParser& p, LinkedApp& linked) {
+    for (const Option option : {Option::Save, Option::Nod})
+        if (isSet(p, option) && value(p, option).isEmpty())
+            return usage(QStringLiteral("%1 necesita un nombre de archivo.").arg(flag(option)));
+    if (auto f = readLinkChoices(p, linked.link)) return f;
+    startHeadless(linked.app);
+    if (auto f = checkOutputs(p, linked.app)) return f;
+    return applyLink(linked.app, linked.link);
+}
+
 // A program file from the window as it is now, as "Salvar" writes it.
 std::optional<Failure> saveWindowAsProgram(brisa::App& app, const QString& path) {
     app.files.CollectSettings();
@@ -60,17 +72,10 @@ std::optional<Failure> saveWindowAsProgram(brisa::App& app, const QString& path)
 }  // namespace
 
 int runReadBack(const QCommandLineParser& p) {
-    for (const Option option : {Option::Save, Option::Nod})
-        if (isSet(p, option) && value(p, option).isEmpty())
-            return fail(
-                usage(QStringLiteral("%1 necesita un nombre de archivo.").arg(flag(option))));
     MachineOutput out(p);
     LinkedApp linked;
     brisa::App& app = linked.app;
-    if (auto f = readLinkChoices(p, linked.link)) return fail(*f);
-    startHeadless(app);
-    if (auto f = checkOutputs(p, app)) return fail(*f);
-    if (auto f = applyLink(app, linked.link)) return fail(*f);
+    if (auto f = connectLinkForFiles(p, linked)) return fail(*f);
     out.watch(app);
     if (auto f = runExchange(app, linked.link.port, &app.readBack,
                              &brisa::readback::DwPrgHandlers::completed,
@@ -146,15 +151,10 @@ int runInspect(const QCommandLineParser& p) {
                               ? QStringLiteral("Segundos no válidos: \"%1\" (de 1 a 3600).")
                                     .arg(value(p, Option::Seconds))
                               : QStringLiteral("Falta --seconds: cuántos segundos escuchar.")));
-    if (isSet(p, Option::Nod) && value(p, Option::Nod).isEmpty())
-        return fail(usage(QStringLiteral("--nod necesita un nombre de archivo.")));
     MachineOutput out(p);
     LinkedApp linked;
     brisa::App& app = linked.app;
-    if (auto f = readLinkChoices(p, linked.link)) return fail(*f);
-    startHeadless(app);
-    if (auto f = checkOutputs(p, app)) return fail(*f);
-    if (auto f = applyLink(app, linked.link)) return fail(*f);
+    if (auto f = connectLinkForFiles(p, linked)) return fail(*f);
 
     std::optional<QString> failure;
     bool traceFailed = false;
