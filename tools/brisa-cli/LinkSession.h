@@ -13,6 +13,7 @@
 // the port and its trace, one exchange run to its end, and what a link failure means.
 namespace brisacli {
 
+// What the command line chose for the link with the node.
 struct LinkChoices {
     PortChoice port;
     std::optional<int> baud;
@@ -21,6 +22,7 @@ struct LinkChoices {
     bool traceSecrets = false;  // the password bytes in it as they went
 };
 
+// The link options of the command line, checked before the core starts or a port opens.
 std::optional<Failure> readLinkChoices(const QCommandLineParser& p, LinkChoices& c);
 
 // The PC link as the options chose it, on the device they named, traced when asked.
