@@ -979,16 +979,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "No se puede abrir FOLDER/ttyNADA: no existe."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Asked for, the usage goes to stdout, also after a subcommand.
+// Asked for, the usage goes to stdout; after a subcommand, that subcommand's usage only.
 TEST(BrisaCli, HelpIsTheUsageOnStdout) {
-    for (const QStringList& args : {QStringList{"--help"}, QStringList{"-h"},
-                                    QStringList{"program", "--port", "1", "--help"}}) {
-        const CliRun r = brisaCli(args);
-        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString();
-        EXPECT_TRUE(r.out.startsWith("Uso:\n  brisa-cli compile")) << r.out.toStdString();
+    const struct {
+        QStringList args;
+        const char* start;
+        const char* absent;  // in that subcommand's help: another's usage
+    } cases[] = {
+        {{"--help"}, "Uso:\n  brisa-cli compile", nullptr},
+        {{"-h"}, "Uso:\n  brisa-cli compile", nullptr},
+        {{"program", "--port", "1", "--help"}, "Uso:\n  brisa-cli program ARCHIVO.nod --port",
+         "brisa-cli compile"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = brisaCli(c.args);
+        EXPECT_EQ(r.exitCode, 0) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.startsWith(c.start)) << r.out.toStdString();
         EXPECT_TRUE(r.out.contains("(de 1 a 8)")) << r.out.toStdString();
+        if (c.absent) {
+            EXPECT_FALSE(r.out.contains(c.absent)) << r.out.toStdString();
+        }
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }
+    // Each subcommand's help names its own options only.
+    const CliRun fleet = brisaCli({"fleet", "--help"});
+    EXPECT_EQ(fleet.exitCode, 0);
+    EXPECT_TRUE(fleet.out.contains("  --jobs N ")) << fleet.out.toStdString();
+    EXPECT_FALSE(fleet.out.contains("--port")) << fleet.out.toStdString();
 }
 
 }  // namespace

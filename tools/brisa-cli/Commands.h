@@ -5,21 +5,9 @@
 #include <QString>
 #include <functional>
 
-namespace brisacli {
+#include "Options.h"
 
-// What a subcommand accepts besides its file.
-enum OptionGroup {
-    NodeOptions = 1,  // --node, --sw, --memh, --tcp-port
-    LinkOptions = 2,  // --port, --baud, --plc-port, --trace, --trace-secrets
-    JsonOption = 4,   // --json
-    SaveOption = 8,     // --save
-    VerifyOption = 16,  // --verify
-    NodOption = 32,     // --nod
-    SecondsOption = 64, // --seconds
-    PortOnlyOption = 128,  // --port alone
-    ProgressOption = 256,  // --progress
-    FleetOptions = 512,    // --jobs, --retries, --report, --check
-};
+namespace brisacli {
 
 struct Subcommand {
     QString name;
@@ -30,15 +18,18 @@ struct Subcommand {
     std::function<int(const QCommandLineParser&)> run;
     bool takesFile = true;  // one argument (a program file, unless it says otherwise); or none
     QString missingArgument = QStringLiteral("Falta el archivo de programa (.nod).");
+    // What it does, for the help, when the usage line does not say enough; its own options
+    // (OptionSpec::listedWith) follow it, then `notes`.
+    QString about = {};
+    QString notes = {};
 };
 
 // Every subcommand, in the order the usage text lists them. New ones are added here.
 const QList<Subcommand>& subcommands();
 
+// The whole usage, for "brisa-cli --help".
 QString usageText();
-
-// After a subcommand has run, with its exit status: puts its trace (--trace) in place. A trace
-// that could not be written fails the command, whatever the node did.
-int endCommand(int status);
+// One subcommand's usage, its options and what it does, for "brisa-cli VERB --help".
+QString usageText(const Subcommand& c);
 
 }  // namespace brisacli

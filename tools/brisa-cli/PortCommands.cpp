@@ -12,6 +12,7 @@
 #include "PortDevices.h"
 #include "PortDiagnosis.h"
 #include "NetSerialPort.h"
+#include "Options.h"
 #include "PortOption.h"
 #include "RemoteDiagnosis.h"
 #include "SerialDevices.h"
@@ -48,7 +49,7 @@ QString namingName(ztklink::SerialDevice::Naming n) {
 int runPorts(const QCommandLineParser& p) {
     const ztklink::PortMap map = brisa::PortDevices::readMap(settingsFile());
     const QList<ztklink::SerialDevice> devices = ztklink::listSerialDevices();
-    if (p.isSet(QStringLiteral("json"))) {
+    if (isSet(p, Option::Json)) {
         QJsonArray all;
         for (const ztklink::SerialDevice& d : devices) {
             const int port = brisa::PortDevices::portOf(d, map, devices);
@@ -85,7 +86,8 @@ int runPorts(const QCommandLineParser& p) {
 
 int runDiagnosis(const QCommandLineParser& p) {
     // Without --port, the port the window starts with.
-    const QString value = p.isSet(QStringLiteral("port")) ? p.value(QStringLiteral("port")) : QStringLiteral("COM1");
+    const QString value =
+        isSet(p, Option::Port) ? brisacli::value(p, Option::Port) : QStringLiteral("COM1");
     const auto choice = resolvePort(value, settingsFile());
     if (const auto* refused = std::get_if<QString>(&choice)) return usageError(*refused);
     const PortChoice& port = std::get<PortChoice>(choice);
@@ -106,7 +108,7 @@ int runDiagnosis(const QCommandLineParser& p) {
     if (!finished) loop.exec();
     bool failed = false;
     for (const auto& f : findings) failed = failed || f.verdict == brisa::diagnosis::Verdict::Failure;
-    if (p.isSet(QStringLiteral("json"))) {
+    if (isSet(p, Option::Json)) {
         QJsonArray all;
         for (const auto& f : findings)
             all.append(QJsonObject{{QStringLiteral("check"), f.check},

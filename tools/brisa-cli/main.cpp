@@ -6,35 +6,10 @@
 
 #include "Commands.h"
 #include "Headless.h"
+#include "LinkSession.h"
 #include "SpanishCommandLine.h"
 
 namespace {
-
-QList<QCommandLineOption> optionsOf(int groups) {
-    using namespace brisacli;
-    const auto value = [](const char* name, const char* valueName) {
-        return QCommandLineOption(QLatin1String(name), QString(), QLatin1String(valueName));
-    };
-    QList<QCommandLineOption> options;
-    if (groups & NodeOptions)
-        options << value("node", "TIPO") << value("sw", "X.XX")
-                << QCommandLineOption(QStringLiteral("memh")) << value("tcp-port", "N");
-    if (groups & LinkOptions)
-        options << value("port", "P") << value("baud", "N") << value("plc-port", "A|B")
-                << value("trace", "ARCHIVO") << QCommandLineOption(QStringLiteral("trace-secrets"));
-    else if (groups & PortOnlyOption)
-        options << value("port", "P");
-    if (groups & JsonOption) options << QCommandLineOption(QStringLiteral("json"));
-    if (groups & SaveOption) options << value("save", "ARCHIVO");
-    if (groups & NodOption) options << value("nod", "ARCHIVO");
-    if (groups & VerifyOption) options << QCommandLineOption(QStringLiteral("verify"));
-    if (groups & SecondsOption) options << value("seconds", "N");
-    if (groups & ProgressOption) options << QCommandLineOption(QStringLiteral("progress"));
-    if (groups & FleetOptions)
-        options << value("jobs", "N") << value("retries", "K") << value("report", "ARCHIVO")
-                << QCommandLineOption(QStringLiteral("check"));
-    return options;
-}
 
 bool asksForHelp(const QString& argument) {
     return argument == QLatin1String("--help") || argument == QLatin1String("-h");
@@ -46,7 +21,7 @@ QString refusal(const QCommandLineParser& parser, const brisacli::Subcommand& co
     if (unknown.size() == 1) {
         int allGroups = 0;
         for (const brisacli::Subcommand& c : brisacli::subcommands()) allGroups |= c.options;
-        for (const QCommandLineOption& o : optionsOf(allGroups))
+        for (const QCommandLineOption& o : brisacli::parserOptions(allGroups))
             if (o.names().contains(unknown.first()))
                 return QStringLiteral("La orden %1 no admite --%2.")
                     .arg(command.name, unknown.first());
@@ -73,14 +48,15 @@ int main(int argc, char* argv[]) {
     for (const brisacli::Subcommand& c : brisacli::subcommands()) {
         if (c.name != name) continue;
         args.removeAt(1);
-        // "brisa-cli program --help" is a person looking for the options, not a mistake.
+        // "brisa-cli program --help" is a person looking for that command's options, not a
+        // mistake.
         const qsizetype end = args.indexOf(QStringLiteral("--"));
         if (std::any_of(args.begin() + 1, end < 0 ? args.end() : args.begin() + end, asksForHelp)) {
-            std::fputs(brisacli::usageText().toLocal8Bit().constData(), stdout);
+            std::fputs(brisacli::usageText(c).toLocal8Bit().constData(), stdout);
             return 0;
         }
         QCommandLineParser parser;
-        parser.addOptions(optionsOf(c.options));
+        parser.addOptions(brisacli::parserOptions(c.options));
         const toolcli::SpanishCommandLine spanish;
         if (!parser.parse(args)) return brisacli::usageError(refusal(parser, c));
         const QStringList files = parser.positionalArguments();
