@@ -73,7 +73,7 @@ TEST(Help, TheWholeUsageNamesEverySubcommandAndEveryOptionOnce) {
         }
     }
     QStringList expected;
-    for (const brisacli::OptionSpec& s : brisacli::optionTable()) expected << QLatin1String(s.name);
+    for (const brisacli::OptionRow& s : brisacli::optionTable()) expected << QLatin1String(s.name);
     QStringList listed = listedOptions(help);
     listed.sort();
     expected.sort();

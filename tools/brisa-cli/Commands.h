@@ -19,7 +19,7 @@ struct Subcommand {
     bool takesFile = true;  // one argument (a program file, unless it says otherwise); or none
     QString missingArgument = QStringLiteral("Falta el archivo de programa (.nod).");
     // What it does, for the help, when the usage line does not say enough; its own options
-    // (OptionSpec::listedWith) follow it, then `notes`.
+    // (OptionRow::listedWith) follow it, then `notes`.
     QString about = {};
     QString notes = {};
 };

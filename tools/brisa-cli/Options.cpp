@@ -5,9 +5,9 @@
 
 namespace brisacli {
 
-const QList<OptionSpec>& optionTable() {
+const QList<OptionRow>& optionTable() {
     using O = Option;
-    static const QList<OptionSpec> table{
+    static const QList<OptionRow> table{
         {O::Port, "port", "P", LinkOptions | PortOnlyOption,
          "puerto serie: un dispositivo (/dev/ttyUSB0), la dirección de un\n"
          "servidor de puertos (tcp://SERVIDOR:PUERTO, rfc2217://SERVIDOR:PUERTO,\n"
@@ -59,26 +59,26 @@ const QList<OptionSpec>& optionTable() {
     return table;
 }
 
-const OptionSpec& spec(Option o) {
-    for (const OptionSpec& s : optionTable())
+const OptionRow& optionRow(Option o) {
+    for (const OptionRow& s : optionTable())
         if (s.option == o) return s;
     Q_UNREACHABLE();
 }
 
-QString flag(Option o) { return QStringLiteral("--") + QLatin1String(spec(o).name); }
+QString flag(Option o) { return QStringLiteral("--") + QLatin1String(optionRow(o).name); }
 
 bool isSet(const QCommandLineParser& p, Option o) {
-    const QString name = QLatin1String(spec(o).name);
+    const QString name = QLatin1String(optionRow(o).name);
     return p.optionNames().contains(name) && p.isSet(name);
 }
 
 QString value(const QCommandLineParser& p, Option o) {
-    return isSet(p, o) ? p.value(QLatin1String(spec(o).name)) : QString();
+    return isSet(p, o) ? p.value(QLatin1String(optionRow(o).name)) : QString();
 }
 
 QList<QCommandLineOption> parserOptions(int groups) {
     QList<QCommandLineOption> options;
-    for (const OptionSpec& s : optionTable()) {
+    for (const OptionRow& s : optionTable()) {
         if (!(s.groups & groups)) continue;
         if (s.valueName)
             options << QCommandLineOption(QLatin1String(s.name), QString(),
@@ -94,7 +94,7 @@ QString optionHelp(int groups, const char* with) {
     constexpr qsizetype Column = 15;
     const QString indent(2 + Column, QLatin1Char(' '));
     QString text;
-    for (const OptionSpec& s : optionTable()) {
+    for (const OptionRow& s : optionTable()) {
         if (!(s.groups & groups)) continue;
         if ((s.listedWith == nullptr) != (with == nullptr)) continue;
         if (with && std::strcmp(s.listedWith, with) != 0) continue;
@@ -114,7 +114,7 @@ QStringList commandLine(const QString& subcommand, const QString& file,
     if (!file.isEmpty()) args << file;
     for (const auto& [option, value] : options) {
         args << flag(option);
-        if (spec(option).valueName) args << value;
+        if (optionRow(option).valueName) args << value;
     }
     return args;
 }

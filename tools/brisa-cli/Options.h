@@ -48,7 +48,7 @@ enum class Option {
 };
 
 // One row of the option table: what the parser takes and what the help says of it.
-struct OptionSpec {
+struct OptionRow {
     Option option;
     const char* name;       // without the dashes
     const char* valueName;  // as the help shows the value; none: a switch
@@ -61,8 +61,8 @@ struct OptionSpec {
     const char* listedWith = nullptr;
 };
 
-const QList<OptionSpec>& optionTable();
-const OptionSpec& spec(Option o);
+const QList<OptionRow>& optionTable();
+const OptionRow& optionRow(Option o);
 
 // "--port": the option as a command line names it.
 QString flag(Option o);
