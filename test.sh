@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless through ctest.
 #   ./test.sh [CTEST ARGS...]              build/ and its tests, the fault drills included
-#   ./test.sh --sanitize [CTEST ARGS...]   the same built with AddressSanitizer and
+#   ./test.sh --sanitize [CTEST ARGS...]   the same built with clang, AddressSanitizer and
 #                                          UndefinedBehaviorSanitizer into build-asan/, then
 #                                          the fuzz targets built with clang into build-fuzz/
 #                                          and run 20 s each (ctest label `fuzz`)
@@ -34,7 +34,8 @@ export QT_QPA_PLATFORM=offscreen
 if [ "${1:-}" = "--sanitize" ]; then
     shift
     stage "install (sanitize)" brisa_install_deps "${BRISA_FUZZ_PACKAGES[@]}"
-    stage "build build-asan/" brisa_build build-asan -DBRISA_SANITIZE=ON
+    # With clang: the same checks, built in about half the time gcc takes for them.
+    stage "build build-asan/" brisa_build build-asan -DBRISA_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++
     stage "build build-fuzz/" brisa_build_fuzz build-fuzz
     # Any report fails the test that caused it. Leaks are checked, except the ones inside
     # Qt and the system libraries listed (with the reason) in the suppressions file.

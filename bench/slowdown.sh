@@ -49,7 +49,12 @@ for b in "$fast" "$slow"; do
     mkfifo "$work/sim-ready"
     "$b/bin/ztknode-sim" --link "$work/node" > "$work/sim-ready" &
     sim_pid=$!
-    read -r _ < "$work/sim-ready"
+    # After "ready" the simulator logs every frame: those lines are drained, or it would stop
+    # on a full pipe (or die on a closed one) in the middle of a programming.
+    exec 3< "$work/sim-ready"
+    read -r _ <&3
+    cat <&3 > /dev/null &
+    exec 3<&-
     for what in start compile program; do
         run_once "$b" "$what" > /dev/null
         : > "$work/times"

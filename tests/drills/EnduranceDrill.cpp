@@ -10,7 +10,16 @@
 #include <cstdio>
 #include <malloc.h>
 
+// GCC says it builds with AddressSanitizer by a macro, clang by a feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define DRILL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DRILL_ASAN 1
+#endif
+#endif
+
+#if defined(DRILL_ASAN)
 // The sanitizer runtime's count of bytes allocated and not freed; GCC ships no header for it.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -36,7 +45,7 @@ qint64 residentKb() {
 // resident size, this does not move with what the allocator keeps back or hands to the system
 // (AddressSanitizer's allocator keeps much more), so a small bound means something.
 qint64 heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(DRILL_ASAN)
     return qint64(__sanitizer_get_current_allocated_bytes());
 #else
     return qint64(mallinfo2().uordblks);

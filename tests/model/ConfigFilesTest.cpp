@@ -354,8 +354,10 @@ TEST_F(ConfigFilesTest, ACutSettingsFileTakesWholeLinesAndNamesTheRestAsDefaults
         // A file with none of the configuration is a new one: nothing to say.
         const auto& fields = configFields();
         const QByteArray last = bytes.mid(bytes.lastIndexOf('\n') + 1);
-        const ConfigField* cut = last.contains('=') ? configField(QString::fromLatin1(last.left(last.indexOf('=')))) : nullptr;
-        const bool someKey = (cut && cut->saved) ||
+        const ConfigField* lastField =
+            last.contains('=') ? configField(QString::fromLatin1(last.left(last.indexOf('='))))
+                               : nullptr;
+        const bool someKey = (lastField && lastField->saved) ||
                              std::any_of(fields.begin(), fields.end(), [&](const ConfigField& f) {
                                  return f.saved && bytes.contains(lineOf(f));
                              });

@@ -116,7 +116,7 @@ TEST_F(Mnemonics, EveryWindowsButtonsAndMenuItemsHaveTheirOwnLetter) {
         // A window without buttons would pass for the wrong reason.
         const auto buttons = w->findChildren<QAbstractButton*>();
         EXPECT_TRUE(std::any_of(buttons.cbegin(), buttons.cend(),
-                                [w](QAbstractButton* b) { return b->window() == w; }))
+                                [win = w](QAbstractButton* b) { return b->window() == win; }))
             << name;
         const QStringList found = mnemonicFaults(w);
         EXPECT_TRUE(found.isEmpty()) << name << ":\n  "
