@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "Failure.h"
+
 namespace ztklink {
 
 QString shownDevice(const QString& device) {
@@ -187,19 +189,20 @@ NetSerialPort::NetSerialPort(QObject* parent)
 NetSerialPort::~NetSerialPort() { closeSocket(); }
 
 QString NetSerialPort::prefix() const {
+    if (namedByDevice_) return address_.shown();
     return QStringLiteral("COM%1 (%2)").arg(commPort_).arg(address_.shown());
 }
 
 Result NetSerialPort::setCommPort(int n) {
-    if (n < 1) return Result(8002, QStringLiteral("Número de puerto no válido (%1)").arg(n));
-    if (portOpen()) return Result(8005, QStringLiteral("El puerto ya está abierto"));
+    if (n < 1) return ztklink::failure(Message::PortNumber, {QString::number(n)});
+    if (portOpen()) return ztklink::failure(Message::PortAlreadyOpen);
     commPort_ = n;
     return {};
 }
 
 Result NetSerialPort::setSettings(const QString& settings) {
     if (!LineSettings::parse(settings))
-        return Result(380, QStringLiteral("Configuración del puerto no válida (\"%1\")").arg(settings));
+        return ztklink::failure(Message::SettingsInvalid, {settings});
     settingsText_ = settings;
     // With the line running, the new settings hold back data again until acknowledged.
     if (address_.rfc2217 && comPortOn_ && state_ != State::Closed) {
@@ -228,9 +231,7 @@ Result NetSerialPort::setPortOpen(bool open) {
         conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
         auto refuse = [&](const QString& what, const QString& file) {
             failure_ = Failure::Files;
-            lastError_ = {380, QStringLiteral("%1: no se pudo leer %2 \"%3\". Revise la dirección "
-                                              "del puerto.")
-                                   .arg(prefix(), what, file)};
+            lastError_ = ztklink::failure(Message::ServerFileUnreadable, {prefix(), what, file});
             return Result(lastError_);
         };
         if (!address_.caFile.isEmpty()) {
@@ -417,10 +418,9 @@ void NetSerialPort::concludeProbe(bool speaksTls) {
         return;
     }
     fail(Failure::SpeaksTls,
-         {8002, QStringLiteral("%1: el servidor %2 habla TLS y cerró la conexión sin él: escriba "
-                               "la dirección con +tls (%3+tls://%2?ca=ARCHIVO).")
-                    .arg(prefix(), address_.server(),
-                         address_.rfc2217 ? QStringLiteral("rfc2217") : QStringLiteral("tcp"))});
+         ztklink::failure(Message::ServerSpeaksTlsProbed,
+                 {prefix(), address_.server(),
+                  address_.rfc2217 ? QStringLiteral("rfc2217") : QStringLiteral("tcp")}));
 }
 
 Error NetSerialPort::notReadyYet() const {
@@ -430,27 +430,12 @@ Error NetSerialPort::notReadyYet() const {
     switch (state_) {
         case State::Negotiating:
             if (!heardTelnet_)
-                return {8002,
-                        QStringLiteral("%1: el servidor %2 no negocia RFC 2217: ¿es un puerto "
-                                       "tcp://? (no respondió a la negociación en %3 s; no se "
-                                       "envió ningún pedido al nodo)")
-                            .arg(prefix(), server, seconds)};
-            return {8002,
-                    QStringLiteral("%1: el servidor %2 no confirmó la configuración de la línea "
-                                   "(RFC 2217) en %3 s; no se envió ningún pedido al nodo.")
-                        .arg(prefix(), server, seconds)};
+                return ztklink::failure(Message::ServerNotRfc2217, {prefix(), server, seconds});
+            return ztklink::failure(Message::ServerNoLineConfirmation, {prefix(), server, seconds});
         case State::Connecting:
             if (address_.tls && socket_ && socket_->state() == QAbstractSocket::ConnectedState)
-                return {8002,
-                        QStringLiteral("%1: el servidor %2 no habla TLS: no completó el saludo "
-                                       "TLS en %3 s (¿es un puerto sin +tls?); no se envió "
-                                       "ningún pedido al nodo.")
-                            .arg(prefix(), server, seconds)};
-            return {8002,
-                    QStringLiteral("%1: el servidor %2 no respondió en %3 s. Compruebe la "
-                                   "dirección y que el servidor de puertos esté en marcha; no se "
-                                   "envió nada.")
-                        .arg(prefix(), server, seconds)};
+                return ztklink::failure(Message::ServerNoTlsHandshake, {prefix(), server, seconds});
+            return ztklink::failure(Message::ServerSilent, {prefix(), server, seconds});
         case State::Probing:
             return probeError_;
         default:
@@ -502,9 +487,7 @@ void NetSerialPort::onReadyTimeout() {
 
 void NetSerialPort::refusePin() {
     fail(Failure::Certificate,
-         {8002, QStringLiteral("%1: el certificado del servidor %2 no es el fijado en \"%3\"; se "
-                               "rechazó la conexión y no se envió nada.")
-                    .arg(prefix(), address_.server(), address_.pinFile)});
+         ztklink::failure(Message::ServerPinMismatch, {prefix(), address_.server(), address_.pinFile}));
 }
 
 void NetSerialPort::onSslErrors(const QList<QSslError>& errors) {
@@ -551,9 +534,7 @@ void NetSerialPort::onSslErrors(const QList<QSslError>& errors) {
         break;
     }
     fail(Failure::Certificate,
-         {8002, QStringLiteral("%1: el certificado del servidor %2 %3; se rechazó la conexión y "
-                               "no se envió nada.")
-                    .arg(prefix(), address_.server(), why)});
+         ztklink::failure(Message::ServerCertificate, {prefix(), address_.server(), why}));
 }
 
 QString NetSerialPort::serverSaid() const {
@@ -571,26 +552,15 @@ void NetSerialPort::onSocketError(QAbstractSocket::SocketError error) {
     const bool wasReady = state_ == State::Ready;
     switch (error) {
         case QAbstractSocket::ConnectionRefusedError:
-            fail(
-                Failure::Refused,
-                {8002, QStringLiteral("%1: el servidor %2 rechazó la conexión. Compruebe que el "
-                                      "servidor de puertos esté en marcha y atienda en ese puerto.")
-                           .arg(prefix(), server)});
+            fail(Failure::Refused, ztklink::failure(Message::ServerRefused, {prefix(), server}));
             return;
         case QAbstractSocket::HostNotFoundError:
-            fail(
-                Failure::NotFound,
-                {8002, QStringLiteral("%1: no se encuentra el servidor \"%2\". Revise el nombre en "
-                                      "la dirección del puerto.")
-                           .arg(prefix(), address_.host)});
+            fail(Failure::NotFound, ztklink::failure(Message::ServerNotFound, {prefix(), address_.host}));
             return;
         case QAbstractSocket::SslHandshakeFailedError:
         case QAbstractSocket::SslInternalError:
         case QAbstractSocket::SslInvalidUserDataError:
-            fail(Failure::NotTls,
-                 {8002, QStringLiteral("%1: el servidor %2 no habla TLS, o rechazó el saludo TLS "
-                                       "(¿es un puerto sin +tls?). No se envió nada.")
-                            .arg(prefix(), server)});
+            fail(Failure::NotTls, ztklink::failure(Message::ServerNotTls, {prefix(), server}));
             return;
         default:
             break;
@@ -613,16 +583,9 @@ void NetSerialPort::onSocketError(QAbstractSocket::SocketError error) {
     if (error == QAbstractSocket::RemoteHostClosedError &&
         said.contains(QLatin1String("already in use"))) {
         const bool device = said.contains(QLatin1String("device"));
-        fail(
-            device ? Failure::DeviceBusy : Failure::InUse,
-            {8002, device ? QStringLiteral(
-                                "%1: el servidor %2 no pudo abrir su puerto serie: lo tiene otra "
-                                "conexión (dijo: \"%3\").")
-                                .arg(prefix(), server, said)
-                          : QStringLiteral(
-                                "%1: el puerto del servidor %2 lo usa otro cliente (dijo: \"%3\"): "
-                                "solo atiende a uno a la vez.")
-                                .arg(prefix(), server, said)});
+        fail(device ? Failure::DeviceBusy : Failure::InUse,
+             ztklink::failure(device ? Message::ServerDeviceBusy : Message::ServerPortInUse,
+                     {prefix(), server, said}));
         return;
     }
     if (!wasReady && error == QAbstractSocket::RemoteHostClosedError) {
@@ -630,20 +593,15 @@ void NetSerialPort::onSocketError(QAbstractSocket::SocketError error) {
         if (!address_.tls && early_.size() >= 2 &&
             (quint8(early_[0]) == 0x15 || quint8(early_[0]) == 0x16) && quint8(early_[1]) == 0x03) {
             fail(Failure::SpeaksTls,
-                 {8002,
-                  QStringLiteral("%1: el servidor %2 habla TLS: escriba la dirección "
-                                 "con +tls (%3+tls://...?ca=ARCHIVO).")
-                      .arg(prefix(), server,
-                           address_.rfc2217 ? QStringLiteral("rfc2217") : QStringLiteral("tcp"))});
+                 ztklink::failure(Message::ServerSpeaksTls,
+                         {prefix(), server,
+                          address_.rfc2217 ? QStringLiteral("rfc2217") : QStringLiteral("tcp")}));
             return;
         }
-        const Error closed{
-            8002,
-            QStringLiteral("%1: el servidor %2 cerró la conexión antes de configurar la "
-                           "línea%3. Compruebe que ningún otro programa use ese puerto "
-                           "del servidor.")
-                .arg(prefix(), server,
-                     said.isEmpty() ? QString() : QStringLiteral(" (dijo: \"%1\")").arg(said))};
+        const Error closed = ztklink::failure(
+            Message::ServerClosedEarly,
+            {prefix(), server,
+             said.isEmpty() ? QString() : QStringLiteral(" (dijo: \"%1\")").arg(said)});
         if (!address_.tls && early_.isEmpty() && !heardTelnet_)
             probeTls(Failure::ClosedEarly, closed);
         else
@@ -651,14 +609,13 @@ void NetSerialPort::onSocketError(QAbstractSocket::SocketError error) {
         return;
     }
     if (wasReady || error == QAbstractSocket::RemoteHostClosedError) {
-        const Error lost{
-            wasReady ? 8020 : 8002,
-            QStringLiteral("%1: se perdió la conexión con el servidor %2 (¿servidor detenido o "
-                           "red caída?). %3")
-                .arg(prefix(), server,
-                     recovery_ == Recovery::NextRequest
-                         ? QStringLiteral("Se volverá a conectar en el próximo pedido.")
-                         : QStringLiteral("La próxima orden vuelve a conectar con él."))};
+        Error lost = ztklink::failure(Message::ServerLost,
+                             {prefix(), server,
+                              recovery_ == Recovery::NextRequest
+                                  ? QStringLiteral("Se volverá a conectar en el próximo pedido.")
+                                  : QStringLiteral("La próxima orden vuelve a conectar con él.")});
+        // Lost before the line was ever ready, the port was never there to use.
+        if (!wasReady) lost.number = static_cast<int>(ErrorNumber::PortUnavailable);
         // A raw connection dropped at once, without a byte from the server, by what may be a
         // TLS server that took the first frame for a broken handshake.
         if (wasReady && !address_.tls && !address_.rfc2217 && tail_.isEmpty() &&
@@ -667,10 +624,8 @@ void NetSerialPort::onSocketError(QAbstractSocket::SocketError error) {
         else
             fail(wasReady ? Failure::Dropped : Failure::ClosedEarly, lost);
     } else
-        fail(Failure::NetworkError,
-             {8002, QStringLiteral("%1: no se pudo conectar con el servidor %2 (error de red %3).")
-                        .arg(prefix(), server)
-                        .arg(int(error))});
+        fail(Failure::NetworkError, ztklink::failure(Message::ServerNetworkError,
+                                            {prefix(), server, QString::number(int(error))}));
 }
 
 void NetSerialPort::onReadyRead() {
@@ -698,7 +653,7 @@ void NetSerialPort::onBytesWritten() {
 Checked<int> NetSerialPort::inBufferCount() const { return static_cast<int>(rx_.size()); }
 
 Result NetSerialPort::clearInBuffer() {
-    if (!portOpen()) return Result(8018, QStringLiteral("El puerto no está abierto"));
+    if (!portOpen()) return ztklink::failure(Message::PortNotOpen);
     rx_.clear();
     purgeLater(PurgeReceive);
     return {};
@@ -710,7 +665,7 @@ Checked<int> NetSerialPort::outBufferCount() const {
 }
 
 Result NetSerialPort::clearOutBuffer() {
-    if (!portOpen()) return Result(8018, QStringLiteral("El puerto no está abierto"));
+    if (!portOpen()) return ztklink::failure(Message::PortNotOpen);
     pending_.clear();
     purgeLater(PurgeTransmit);
     return {};
@@ -743,7 +698,7 @@ void NetSerialPort::purgeSent(int what) {
 QByteArray NetSerialPort::input() { return std::exchange(rx_, {}); }
 
 Result NetSerialPort::output(const QByteArray& bytes) {
-    if (!portOpen()) return Result(8018, QStringLiteral("El puerto no está abierto"));
+    if (!portOpen()) return ztklink::failure(Message::PortNotOpen);
     if (state_ != State::Ready) {
         pending_.append(bytes);
         return {};
@@ -898,10 +853,7 @@ void NetSerialPort::negotiate(quint8 verb, quint8 option) {
         case Dont:
             if (option == OptComPort) {
                 fail(Failure::Rfc2217Refused,
-                     {380, QStringLiteral("%1: el servidor %2 no permite fijar la configuración de "
-                                          "la línea (RFC 2217). Use tcp:// si el servidor ya "
-                                          "tiene la línea configurada.")
-                               .arg(prefix(), address_.server())});
+                     ztklink::failure(Message::ServerRefusesComPort, {prefix(), address_.server()}));
                 return;
             }
             if (willSent_[option]) {
@@ -937,10 +889,8 @@ void NetSerialPort::subnegotiation(const QByteArray& sb) {
         if (!(awaited_ & bit)) return true;
         awaited_ &= ~bit;
         if (asked == given) return true;
-        fail(Failure::LineSettings,
-             {380, QStringLiteral("%1: se pidió %2 y el servidor %3 aplicó %4. Revise la "
-                                  "configuración del servidor de puertos.")
-                       .arg(prefix(), askedText, address_.server(), givenText)});
+        fail(Failure::LineSettings, ztklink::failure(Message::ServerOtherSettings,
+                                            {prefix(), askedText, address_.server(), givenText}));
         return false;
     };
     bool ok = true;

@@ -107,6 +107,9 @@ public:
     Error notReadyYet() const;
     // What the texts say comes after a lost connection.
     void setRecovery(Recovery r) { recovery_ = r; }
+    // The texts name the port by its address alone, not by its number (see
+    // PortMap::setNamedByDevice).
+    void setNamedByDevice(bool on) { namedByDevice_ = on; }
 
     Result setCommPort(int n) override;
     int commPort() const override { return commPort_; }
@@ -183,6 +186,7 @@ private:
   Error lastError_;
   Failure failure_ = Failure::None;
   Recovery recovery_ = Recovery::NextRequest;
+  bool namedByDevice_ = false;
   QTimer* speakTimer_;           // how long the server may take to open the negotiation
   QTimer* negotiationTimer_;     // how long it may take to say anything of telnet
   QElapsedTimer opened_;         // since the port was opened

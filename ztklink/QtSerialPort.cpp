@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "DeviceAccess.h"
+#include "Failure.h"
 #include "NetSerialPort.h"
 #include "SerialDevices.h"
 
@@ -53,6 +54,11 @@ QtSerialPort::~QtSerialPort() {
 
 QString QtSerialPort::deviceShown() const { return shownDevice(device()); }
 
+QString QtSerialPort::label() const {
+    if (map_.namedByDevice(commPort_)) return device();
+    return QStringLiteral("COM%1 (dispositivo %2)").arg(commPort_).arg(device());
+}
+
 bool QtSerialPort::remote() const { return PortAddress::isAddress(device()); }
 
 void QtSerialPort::setRecovery(Recovery r) {
@@ -78,15 +84,15 @@ void QtSerialPort::dropNet() {
 bool QtSerialPort::portOpen() const { return net_ ? net_->portOpen() : port_->isOpen(); }
 
 Result QtSerialPort::setCommPort(int n) {
-    if (n < 1) return Result(8002, QStringLiteral("Número de puerto no válido (%1)").arg(n));
-    if (portOpen()) return Result(8005, QStringLiteral("El puerto ya está abierto"));
+    if (n < 1) return failure(Message::PortNumber, {QString::number(n)});
+    if (portOpen()) return failure(Message::PortAlreadyOpen);
     commPort_ = n;
     return {};
 }
 
 Result QtSerialPort::setSettings(const QString& settings) {
     if (!LineSettings::parse(settings))
-        return Result(380, QStringLiteral("Configuración del puerto no válida (\"%1\")").arg(settings));
+        return failure(Message::SettingsInvalid, {settings});
     settingsText_ = settings;
     if (net_) return net_->portOpen() ? net_->setSettings(settings) : Result();
     if (port_->isOpen()) return applyLineSettings();
@@ -112,8 +118,7 @@ Result QtSerialPort::applyLineSettings() {
     port_->setParity(parity);  // refused on pseudo-terminals: harmless
     port_->setFlowControl(QSerialPort::NoFlowControl);
     if (!ok && port_->isOpen())
-        return Result(380, QStringLiteral("El puerto %1 no admite la configuración \"%2\"")
-                               .arg(device(), settingsText_));
+        return failure(Message::SettingsRefused, {device(), settingsText_});
     return {};
 }
 
@@ -136,7 +141,7 @@ Result QtSerialPort::setPortOpen(bool open) {
     if (PortAddress::isAddress(dev)) {
         const auto parsed = PortAddress::parse(dev);
         if (const auto* why = std::get_if<QString>(&parsed)) {
-            lastError_ = {380, QStringLiteral("COM%1: %2").arg(commPort_).arg(*why)};
+            lastError_ = failure(Message::AddressInvalid, {QString::number(commPort_), *why});
             return lastError_;
         }
         if (!net_) {
@@ -149,6 +154,7 @@ Result QtSerialPort::setPortOpen(bool open) {
             });
         }
         net_->setAddress(std::get<PortAddress>(parsed));
+        net_->setNamedByDevice(map_.namedByDevice(commPort_));
         (void)net_->setCommPort(commPort_);
         (void)net_->setSettings(settingsText_);
         (void)net_->setDtrEnable(dtr_);
@@ -160,7 +166,7 @@ Result QtSerialPort::setPortOpen(bool open) {
     // A name that several adapters claim, or that leads to another adapter than the one
     // chosen for this port, would send the node's frames to the wrong node.
     if (const auto why = nameMismatch(dev, map_.adapter(commPort_))) {
-        lastError_ = {8010, why->left(1).toUpper() + why->mid(1) + u'.'};
+        lastError_ = failure(Message::DeviceRefused, {why->left(1).toUpper() + why->mid(1)});
         return lastError_;
     }
     // Only a character device is a serial line: a file or a folder named by mistake is neither
@@ -168,7 +174,7 @@ Result QtSerialPort::setPortOpen(bool open) {
     if (const NodeKind kind = nodeKind(dev.startsWith(u'/') ? dev : QStringLiteral("/dev/") + dev);
         kind != NodeKind::Device && kind != NodeKind::Missing) {
         const QString why = notADevice(dev, kind);
-        lastError_ = {8010, why.left(1).toUpper() + why.mid(1) + u'.'};
+        lastError_ = failure(Message::DeviceRefused, {why.left(1).toUpper() + why.mid(1)});
         return lastError_;
     }
     port_->setPortName(dev);
@@ -195,7 +201,7 @@ Checked<int> QtSerialPort::inBufferCount() const {
 
 Result QtSerialPort::clearInBuffer() {
     if (net_) return net_->clearInBuffer();
-    if (!port_->isOpen()) return Result(8018, QStringLiteral("El puerto no está abierto"));
+    if (!port_->isOpen()) return failure(Message::PortNotOpen);
     port_->clear(QSerialPort::Input);
     return {};
 }
@@ -207,7 +213,7 @@ Checked<int> QtSerialPort::outBufferCount() const {
 
 Result QtSerialPort::clearOutBuffer() {
     if (net_) return net_->clearOutBuffer();
-    if (!port_->isOpen()) return Result(8018, QStringLiteral("El puerto no está abierto"));
+    if (!port_->isOpen()) return failure(Message::PortNotOpen);
     port_->clear(QSerialPort::Output);
     return {};
 }
@@ -218,9 +224,9 @@ QByteArray QtSerialPort::input() {
 
 Result QtSerialPort::output(const QByteArray& bytes) {
     if (net_) return net_->output(bytes);
-    if (!port_->isOpen()) return Result(8018, QStringLiteral("El puerto no está abierto"));
+    if (!port_->isOpen()) return failure(Message::PortNotOpen);
     if (port_->write(bytes) != bytes.size())
-        return Result(8021, QStringLiteral("No se pudo escribir en %1").arg(device()));
+        return failure(Message::WriteShort, {device()});
     // Hand the frame to the kernel now rather than on the next loop turn.
     port_->flush();
     return {};
@@ -300,55 +306,51 @@ bool QtSerialPort::readLineErrorCounters(int counters[4]) const {
 // Qt reports the same error for a device the user may not open and for one that another
 // program holds (its lock file, or the kernel's "busy"); the device's access rights tell.
 Error QtSerialPort::deniedOrBusy(const QString& dev) const {
-    const Error busy{8005, QStringLiteral("El puerto %1 está en uso por otro programa. Ciérrelo "
-                                          "y vuelva a intentarlo.")
-                               .arg(dev)};
+    const Error busy = failure(Message::DeviceBusy, {dev});
 #ifdef Q_OS_UNIX
     const QString path = dev.startsWith(u'/') ? dev : QStringLiteral("/dev/") + dev;
     if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0 || errno != EACCES)
         return busy;
     const QString node = QFileInfo(path).canonicalFilePath();
     const auto stat = statDevice(path);
-    if (!stat) return {8005, QStringLiteral("No tiene permiso para usar el puerto %1.").arg(dev)};
+    if (!stat) return failure(Message::DeviceDenied, {dev});
     const AccessJudgement j = judgeAccess(node.isEmpty() ? path : node, *stat, currentOpener());
-    return {8005, QStringLiteral("No tiene permiso para usar el puerto %1: %2 %3")
-                      .arg(dev, j.reason.left(1).toLower() + j.reason.mid(1), j.fix)};
+    return failure(Message::DeviceDeniedWhy, {dev, j.reason.left(1).toLower() + j.reason.mid(1), j.fix});
 #else
     return busy;
 #endif
 }
 
 Error QtSerialPort::adapterGone(const QString& dev) const {
-    return {8020,
-            QStringLiteral("Se desconectó el adaptador %1 (%2). %3")
-                .arg(adapter_, dev,
-                     recovery_ == Recovery::NextRequest
-                         ? QStringLiteral("Vuelva a conectarlo: la próxima orden lo abre de nuevo.")
-                         : QStringLiteral("Vuelva a conectarlo y repita la orden."))};
+    return failure(Message::AdapterGone,
+                   {adapter_, dev,
+                    recovery_ == Recovery::NextRequest
+                        ? QStringLiteral("Vuelva a conectarlo: la próxima orden lo abre de nuevo.")
+                        : QStringLiteral("Vuelva a conectarlo y repita la orden.")});
 }
 
 Error QtSerialPort::errorFor(QSerialPort::SerialPortError error) const {
     const QString dev = device();
     switch (error) {
         case QSerialPort::DeviceNotFoundError:
-            return {8002, QStringLiteral("No existe el puerto COM%1 (dispositivo %2)").arg(commPort_).arg(dev)};
+            return failure(Message::DeviceMissing, {label()});
         case QSerialPort::PermissionError:
             return deniedOrBusy(dev);
         case QSerialPort::OpenError:
-            return {8005, QStringLiteral("El puerto %1 ya está abierto").arg(dev)};
+            return failure(Message::DeviceOpen, {dev});
         case QSerialPort::UnsupportedOperationError:
-            return {380, QStringLiteral("El puerto %1 no admite la configuración \"%2\"").arg(dev, settingsText_)};
+            return failure(Message::SettingsRefused, {dev, settingsText_});
         case QSerialPort::ResourceError:
             if (!adapter_.isEmpty()) return adapterGone(dev);
-            return {8020, QStringLiteral("Se perdió la conexión con %1 (¿adaptador desconectado?)").arg(dev)};
+            return failure(Message::DeviceGone, {dev});
         case QSerialPort::ReadError:
             // A USB adapter's line fails to read when the adapter is pulled out.
             if (!adapter_.isEmpty()) return adapterGone(dev);
-            return {8020, QStringLiteral("Error al leer de %1").arg(dev)};
+            return failure(Message::ReadFailed, {dev});
         case QSerialPort::WriteError:
-            return {8021, QStringLiteral("Error al escribir en %1").arg(dev)};
+            return failure(Message::WriteFailed, {dev});
         default:
-            return {8010, QStringLiteral("Error desconocido en el puerto %1").arg(dev)};
+            return failure(Message::DeviceUnknownError, {dev});
     }
 }
 

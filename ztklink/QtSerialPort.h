@@ -20,6 +20,7 @@ public:
     void clear() {
         entries_.clear();
         adapters_.clear();
+        byDevice_.clear();
     }
     QString device(int n) const;
     static QString platformDefault(int n);
@@ -29,9 +30,16 @@ public:
     void setAdapter(int n, const QString& identity) { adapters_[n] = identity; }
     QString adapter(int n) const { return adapters_.value(n); }
 
+    // Port n stands for a device the user named directly, the number being only the driver's
+    // slot for it: the driver's messages name the device alone ("/dev/ttyUSB0", not
+    // "COM1 (dispositivo /dev/ttyUSB0)").
+    void setNamedByDevice(int n, bool on) { byDevice_[n] = on; }
+    bool namedByDevice(int n) const { return byDevice_.value(n); }
+
   private:
     QHash<int, QString> entries_;
     QHash<int, QString> adapters_;
+    QHash<int, bool> byDevice_;
 };
 
 // Allowance added to the automatic watchdog time for a port behind a serial device server:
@@ -93,6 +101,8 @@ private:
     Error errorFor(QSerialPort::SerialPortError error) const;
     Error adapterGone(const QString& dev) const;
     Error deniedOrBusy(const QString& dev) const;
+    // The port as the driver's messages name it: by number and device, or by the device alone.
+    QString label() const;
     // The network port while it is the one in use (open or not); null for a local device.
     NetSerialPort* net() const { return net_; }
     void dropNet();
