@@ -314,8 +314,8 @@ void CommZTK90::noReply(quint8 id, quint8 block) { emit RespuestaPLCNoRecibida(i
 void CommZTK90::watchdog() {
     // A request still waiting for its server's line is not sent once it has been given up, and
     // the node is not blamed for it: what the line still waits for is said first.
-    if (const QtSerialPort* q = qtPort(); q && q->remote()) {
-        const std::optional<Error> waiting = q->notReadyYet();
+    if (port_->remote()) {
+        const std::optional<Error> waiting = port_->lineNotReady();
         if (port_->outBufferCount().valueOr(0) > 0) (void)port_->clearOutBuffer();
         if (waiting) {
             const std::weak_ptr<void> owner = alive_;

@@ -100,8 +100,11 @@ public:
     // nothing happens.
     void About();
 
+    // The control's port: the device map, the device as shown and whether it is remote are
+    // asked of it (see SerialPort).
     SerialPort& port() { return *port_; }
-    // The real serial port behind this control, or null when another port was given.
+    const SerialPort& port() const { return *port_; }
+    // The port chosen by number behind this control, or null when another port was given.
     QtSerialPort* qtPort() const;
 
 signals:

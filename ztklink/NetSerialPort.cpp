@@ -73,15 +73,13 @@ QString NetSerialPort::prefix() const {
 }
 
 Result NetSerialPort::setCommPort(int n) {
-    if (n < 1) return ztklink::failure(Message::PortNumber, {QString::number(n)});
-    if (portOpen()) return ztklink::failure(Message::PortAlreadyOpen);
+    if (Result r = checkCommPort(n, portOpen()); !r) return r;
     commPort_ = n;
     return {};
 }
 
 Result NetSerialPort::setSettings(const QString& settings) {
-    if (!LineSettings::parse(settings))
-        return ztklink::failure(Message::SettingsInvalid, {settings});
+    if (Result r = checkSettings(settings); !r) return r;
     settingsText_ = settings;
     // With the line running, the new settings hold back data again until acknowledged.
     if (address_.rfc2217 && negotiation_.comPortOn() && state_ != State::Closed) {

@@ -75,7 +75,10 @@ public:
     // instead of the node's silence.
     Error notReadyYet() const;
     // What the texts say comes after a lost connection.
-    void setRecovery(Recovery r) { recovery_ = r; }
+    void setRecovery(Recovery r) override { recovery_ = r; }
+    bool remote() const override { return true; }
+    // notReadyYet() while the port is open and not ready.
+    std::optional<Error> lineNotReady() const override;
     // The texts name the port by its address alone, not by its number (see
     // PortMap::setNamedByDevice).
     void setNamedByDevice(bool on) { namedByDevice_ = on; }

@@ -51,6 +51,11 @@ void NetSerialPort::concludeProbe(bool speaksTls) {
                            address_.rfc2217 ? QStringLiteral("rfc2217") : QStringLiteral("tcp")}));
 }
 
+std::optional<Error> NetSerialPort::lineNotReady() const {
+    if (!portOpen() || ready()) return std::nullopt;
+    return notReadyYet();
+}
+
 Error NetSerialPort::notReadyYet() const {
     const QString server = address_.server();
     const QString seconds =

@@ -1,7 +1,6 @@
 #include "Dispatch.h"
 
 #include "NodeConfig.h"
-#include "QtSerialPort.h"
 #include "compiler/NodeInfo.h"
 
 namespace brisa::exchange {
@@ -140,8 +139,8 @@ QString Dispatch::showBlockFailure(ztklink::FailureKind kind, const QString& wha
 
 QString Dispatch::portFailure(qint32 number, const QString& text) const {
     ztklink::CommZTK90& link = requests_.link();
-    const QString device = link.qtPort() ? link.qtPort()->deviceShown()
-                                         : QStringLiteral("COM%1").arg(link.COMM());
+    QString device = link.port().deviceShown();
+    if (device.isEmpty()) device = QStringLiteral("COM%1").arg(link.COMM());
     // The driver's own words name the port by its number; the user chose the device.
     QString why =
         number == int(ztklink::ErrorNumber::PortUnavailable) ? QStringLiteral("no existe") : text;

@@ -20,7 +20,6 @@
 #include "NumberText.h"
 #include "PortCommands.h"
 #include "PortOption.h"
-#include "QtSerialPort.h"
 #include "ReceiveEngine.h"
 #include "SignalPipe.h"
 #include "Trace.h"
@@ -335,9 +334,9 @@ std::optional<Failure> applyLink(brisa::App& app, const LinkChoices& link) {
     // A device given directly is known by its name alone, the number being only the driver's
     // slot for it.
     map.setNamedByDevice(link.port.number, link.port.direct);
-    app.ZTK90->qtPort()->setPortMap(map);
+    (void)app.ZTK90->port().setPortMap(map);
     // A failure says what the next run does: this one ends with it.
-    app.ZTK90->qtPort()->setRecovery(ztklink::Recovery::NextRun);
+    app.ZTK90->port().setRecovery(ztklink::Recovery::NextRun);
     (void)app.ZTK90->setCOMM(link.port.number);  // always within the driver's range
     return std::nullopt;
 }
