@@ -14,11 +14,8 @@ constexpr int VersionMajor = 1;
 constexpr int VersionMinor = 0;
 constexpr int VersionRevision = 0;
 
-const QString kIdRange = QStringLiteral("El ID está fuera del rango 1 - 255");
-const QString kBlockRange = QStringLiteral("El Bloque está fuera del rango 0 - 37; 256 - 511");
-const QString kIndexRange = QStringLiteral("El Indice está fuera del rango 0 - 15");
 // An index or value that does not fit, without a message of the driver's own.
-const Error kOverflow{ErrArgument, QStringLiteral("Desbordamiento")};
+const Error kOverflow = failure(Message::Overflow);
 
 bool fits16(int v) { return v >= -32768 && v <= 32767; }
 
@@ -83,7 +80,7 @@ QString CommZTK90::settingsText() const {
 Result CommZTK90::setBaudios(int baudR) {
     // 32767 is the largest rate a 16-bit setting holds.
     if (baudR < 110 || baudR > 115200 || !fits16(baudR))
-        return Result(ErrArgument, QStringLiteral("Los baudios están fuera de rango (%1)").arg(baudR));
+        return failure(Message::BaudRange, {QString::number(baudR)});
     const qint16 previous = link_->baudios;
     link_->baudios = static_cast<qint16>(baudR);
     Result r;
@@ -110,7 +107,7 @@ void CommZTK90::setPuertoPLC(qint32 pplc) {
 
 Result CommZTK90::setCOMM(int puertoSerie) {
     if (puertoSerie < 1 || puertoSerie > 8)
-        return Result(ErrArgument, QStringLiteral("El puerto serie puede ser solo entre el 1 y el 8)"));
+        return failure(Message::CommRange);
     link_->comm = static_cast<qint16>(puertoSerie);
     const bool wasOpen = port_->portOpen();
     if (wasOpen) (void)port_->setPortOpen(false);
@@ -122,7 +119,7 @@ Result CommZTK90::setCOMM(int puertoSerie) {
 
 Result CommZTK90::setId(int idPlc) {
     if (idPlc < 1 || idPlc > 255)
-        return Result(ErrArgument, QStringLiteral("El Dato está fuera del rango 0 - 255"));
+        return failure(Message::DatoRange);
     link_->id = static_cast<qint16>(idPlc);
     return {};
 }
@@ -185,7 +182,7 @@ Checked<int> CommZTK90::Dato(int index) const {
 }
 
 Result CommZTK90::setDato(int index, int value) {
-    if (index < 0 || index > 15) return Result(ErrArgument, kIndexRange);
+    if (index < 0 || index > 15) return failure(Message::IndexRange);
     if (value < 0 || value > 255) return kOverflow;
     link_->tx[frame::DataOffset + index] = static_cast<quint8>(value);
     return {};
@@ -199,7 +196,7 @@ Checked<int> CommZTK90::Word(int index) const {
 }
 
 Result CommZTK90::setWord(int index, int entero) {
-    if (index < 0 || index > 14) return Result(ErrArgument, kIndexRange);
+    if (index < 0 || index > 14) return failure(Message::IndexRange);
     if (!fits16(entero)) return kOverflow;
     const auto u = static_cast<quint16>(static_cast<qint16>(entero));
     link_->tx[frame::DataOffset + index] = static_cast<quint8>(u & 0xFF);
@@ -229,9 +226,9 @@ bool CommZTK90::request(Kind kind, quint8 id, int bloque, quint8 cmd) {
 
     // Argument checks never stop the request; the last failure is the one reported.
     std::optional<Error> failure;
-    if (id == 0) failure = Error{ErrArgument, kIdRange};
+    if (id == 0) failure = ztklink::failure(Message::IdRange);
     if (blockOp && !((bloque >= 0 && bloque <= 37) || (bloque >= 256 && bloque <= 511)))
-        failure = Error{ErrArgument, kBlockRange};
+        failure = ztklink::failure(Message::BlockRange);
 
     if (link_->busy) return false;
     if (kind == Kind::Read) {
@@ -245,7 +242,8 @@ bool CommZTK90::request(Kind kind, quint8 id, int bloque, quint8 cmd) {
 
     // A block number with no block byte: say so and send nothing.
     if (blockOp && (bloque < 0 || bloque > 511)) {
-        emit ErrorComm(ErrArgument, kBlockRange);
+        const Error e = ztklink::failure(Message::BlockRange);
+        emit ErrorComm(e.number, e.description);
         link->busy = false;
         return true;
     }
@@ -316,8 +314,8 @@ void CommZTK90::noReply(quint8 id, quint8 block) { emit RespuestaPLCNoRecibida(i
 void CommZTK90::watchdog() {
     // A request still waiting for its server's line is not sent once it has been given up, and
     // the node is not blamed for it: what the line still waits for is said first.
-    if (const QtSerialPort* q = qtPort(); q && q->remote()) {
-        const std::optional<Error> waiting = q->notReadyYet();
+    if (port_->remote()) {
+        const std::optional<Error> waiting = port_->lineNotReady();
         if (port_->outBufferCount().valueOr(0) > 0) (void)port_->clearOutBuffer();
         if (waiting) {
             const std::weak_ptr<void> owner = alive_;

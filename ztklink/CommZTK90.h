@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "Failure.h"
 #include "LinkState.h"
 #include "PropertyStore.h"
 #include "ReceiveEngine.h"
@@ -22,7 +23,7 @@ enum ModeloPuertoPLC : qint32 { A = 0, B = 1 };
 // The type's other spelling, so that hosts written with it compile unchanged.
 using Modelo_puerto_PLC = ModeloPuertoPLC;
 
-constexpr int ErrArgument = 6;
+constexpr int ErrArgument = static_cast<int>(ErrorNumber::Argument);
 
 // The ZTK90 link driver control: one serial port, the link settings, the request operations
 // and the receive engine. Every outcome of a request arrives as a signal, raised synchronously
@@ -99,8 +100,11 @@ public:
     // nothing happens.
     void About();
 
+    // The control's port: the device map, the device as shown and whether it is remote are
+    // asked of it (see SerialPort).
     SerialPort& port() { return *port_; }
-    // The real serial port behind this control, or null when another port was given.
+    const SerialPort& port() const { return *port_; }
+    // The port chosen by number behind this control, or null when another port was given.
     QtSerialPort* qtPort() const;
 
 signals:

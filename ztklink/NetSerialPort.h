@@ -7,8 +7,9 @@
 #include <QSslCertificate>
 #include <QSslError>
 #include <QString>
-#include <variant>
 
+#include "PortAddress.h"
+#include "Rfc2217.h"
 #include "SerialPort.h"
 
 class QSslSocket;
@@ -16,38 +17,6 @@ class QTcpSocket;
 class QTimer;
 
 namespace ztklink {
-
-// A serial line served over the network by a serial device server (ser2net, a Moxa-style
-// box), written where a device path goes:
-//   tcp://HOST:PORT            raw bytes; the line settings are the server's
-//   rfc2217://HOST:PORT        telnet with the COM port option: the driver sets the line
-//   tcp+tls://HOST:PORT?...    either of them inside TLS; the server's certificate is checked
-//   rfc2217+tls://HOST:PORT?...  against ca=FILE (PEM, one or more CAs; without it the
-//                              system's CAs) or pinned with pin=FILE (the server's own
-//                              certificate); cert=FILE&key=FILE present a client certificate.
-struct ZTKLINK_EXPORT PortAddress {
-    bool rfc2217 = false;
-    bool tls = false;
-    QString host;
-    quint16 port = 0;
-    QString caFile;
-    QString pinFile;
-    QString certFile;
-    QString keyFile;
-
-    // True for any text that is meant as an address ("scheme://..."), valid or not.
-    static bool isAddress(const QString& device);
-    // The address in the text, or why it is not one (Spanish).
-    static std::variant<PortAddress, QString> parse(const QString& text);
-    // "rfc2217+tls://host:port", without the files: for messages and displays.
-    QString shown() const;
-    // "HOST:PORT".
-    QString server() const;
-};
-
-// A device as shown to the user: a server's address without its certificate files, anything
-// else as it is.
-ZTKLINK_EXPORT QString shownDevice(const QString& device);
 
 // Time from opening until the line can carry data: connection, TLS handshake and the server's
 // answers to the line settings. A server silent for longer is reported and the port closed.
@@ -106,7 +75,13 @@ public:
     // instead of the node's silence.
     Error notReadyYet() const;
     // What the texts say comes after a lost connection.
-    void setRecovery(Recovery r) { recovery_ = r; }
+    void setRecovery(Recovery r) override { recovery_ = r; }
+    bool remote() const override { return true; }
+    // notReadyYet() while the port is open and not ready.
+    std::optional<Error> lineNotReady() const override;
+    // The texts name the port by its address alone, not by its number (see
+    // PortMap::setNamedByDevice).
+    void setNamedByDevice(bool on) { namedByDevice_ = on; }
 
     Result setCommPort(int n) override;
     int commPort() const override { return commPort_; }
@@ -146,6 +121,7 @@ private:
   QString serverSaid() const;
   void offer();
   void heardTelnet();
+  void refused(Rfc2217Negotiation::Refusal refusal, const QString& asked, const QString& given);
   void probeTls(Failure otherwise, const Error& error);
   void concludeProbe(bool speaksTls);
   void onNegotiationTimeout();
@@ -154,22 +130,15 @@ private:
   void becomeReady();
   void writeRaw(const QByteArray& bytes);
 
-  // Telnet and the COM port option.
-  void takeTelnet(const QByteArray& bytes);
+  // A byte of the line's data, telnet removed.
   void takeData(char byte);
-  void negotiate(quint8 verb, quint8 option);
-  void subnegotiation(const QByteArray& sb);
-  void sendOption(quint8 verb, quint8 option);
-  void sendComPort(quint8 command, const QByteArray& value);
-  static QByteArray comPortCommand(quint8 command, const QByteArray& value);
   void purgeLater(int what);
   void sendPurge();
   void purgeSent(int what);
-  void sendLineSettings();
-  void sendDtr();
   QString prefix() const;
 
   PortAddress address_;
+  Rfc2217Negotiation negotiation_;  // used with rfc2217:// addresses
   QTcpSocket* socket_ = nullptr;
   QTimer* readyTimer_;
   QTimer* purgeTimer_;  // how long the server has to confirm a purge of what it received
@@ -178,15 +147,14 @@ private:
   int readyTimeoutMs_ = NetReadyTimeoutMs;
   int commPort_ = 1;
   QString settingsText_ = QStringLiteral("9600,n,8,1");
-  bool dtr_ = false;
   int commEvent_ = 0;
   Error lastError_;
   Failure failure_ = Failure::None;
   Recovery recovery_ = Recovery::NextRequest;
+  bool namedByDevice_ = false;
   QTimer* speakTimer_;           // how long the server may take to open the negotiation
   QTimer* negotiationTimer_;     // how long it may take to say anything of telnet
   QElapsedTimer opened_;         // since the port was opened
-  bool heardTelnet_ = false;     // the server has said something of telnet
   QByteArray tail_;              // the last bytes a raw connection received (a refusal, say)
   QSslSocket* probe_ = nullptr;  // the TLS probe, while probing
   QTimer* probeTimer_;
@@ -200,15 +168,7 @@ private:
   QByteArray early_;           // what the server said before the line was ready (its refusal, say)
   bool dataInFlight_ = false;  // data written since the last Send
 
-  // Telnet receiver.
-  enum class Telnet { Data, Iac, Verb, Sb, SbIac } telnet_ = Telnet::Data;
-  quint8 verb_ = 0;
-  QByteArray sb_;
-  bool comPortOn_ = false;
-  bool willSent_[256] = {};
-  bool doSent_[256] = {};
-  int purge_ = 0;    // PURGE-DATA still to send: 1 receive, 2 transmit, 3 both
-  int awaited_ = 0;  // bit per line setting (baud, size, parity, stop) not yet acknowledged
+  int purge_ = 0;  // PURGE-DATA still to send: 1 receive, 2 transmit, 3 both
   // Purges of the server's received data not yet confirmed: what arrives meanwhile was read
   // off the line before the purge. A server that has once let one go unconfirmed is not
   // waited for again on that connection.

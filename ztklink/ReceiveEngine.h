@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "Failure.h"
 #include "LinkState.h"
 #include "SerialPort.h"
 #include "Timer.h"
@@ -14,16 +15,10 @@ namespace ztklink {
 // Silence after the last received byte that ends a partial reply.
 constexpr int GapTimeoutMs = 50;
 
-constexpr int ErrLineCorrupt = 17;
-constexpr int ErrBadChecksum = 93;
-inline const QString& lineCorruptText() {
-    static const QString t = QStringLiteral("Corrupción en datos recibidos");
-    return t;
-}
-inline const QString& badChecksumText() {
-    static const QString t = QStringLiteral("Los datos recibidos no son validos (no da checksum)");
-    return t;
-}
+constexpr int ErrLineCorrupt = static_cast<int>(ErrorNumber::LineCorrupt);
+constexpr int ErrBadChecksum = static_cast<int>(ErrorNumber::BadChecksum);
+inline QString lineCorruptText() { return messageText(Message::LineCorrupt); }
+inline QString badChecksumText() { return messageText(Message::BadChecksum); }
 
 // What went over the line, for hosts that watch the traffic (a frame monitor, a trace file).
 enum class FrameDirection { ToNode, FromNode };

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "Failure.h"
+
 namespace ztklink {
 
 std::optional<LineSettings> LineSettings::parse(const QString& text) {
@@ -19,6 +21,17 @@ std::optional<LineSettings> LineSettings::parse(const QString& text) {
     s.stopBits = fields[3].trimmed().toInt(&ok);
     if (!ok || (s.stopBits != 1 && s.stopBits != 2)) return std::nullopt;
     return s;
+}
+
+Result SerialPort::checkCommPort(int n, bool open) {
+    if (n < 1) return failure(Message::PortNumber, {QString::number(n)});
+    if (open) return failure(Message::PortAlreadyOpen);
+    return {};
+}
+
+Result SerialPort::checkSettings(const QString& settings) {
+    if (!LineSettings::parse(settings)) return failure(Message::SettingsInvalid, {settings});
+    return {};
 }
 
 int LineSettings::bitsPerCharacter() const {

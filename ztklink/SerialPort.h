@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include "PortMap.h"
 #include "Result.h"
 #include "ztklink_export.h"
 
@@ -78,9 +79,33 @@ public:
     // adapter's buffering), in ms; the automatic watchdog adds it to the node's own time.
     virtual int adapterDelayMs() const { return 0; }
 
+    // --- what a port chosen by number (QtSerialPort) answers; other ports keep the defaults ---
+    // The devices the port numbers stand for; false when this port reads no map.
+    virtual bool setPortMap(const PortMap& map) {
+        Q_UNUSED(map);
+        return false;
+    }
+    // The device the port number stands for, as given and as shown to the user (a server's
+    // address without its certificate files); empty for a port without devices.
+    virtual QString device() const { return {}; }
+    virtual QString deviceShown() const { return {}; }
+    // True when the line is a serial device server's port.
+    virtual bool remote() const { return false; }
+    // What failures say comes next.
+    virtual void setRecovery(Recovery r) { Q_UNUSED(r); }
+    // An open line that cannot carry data yet (a server's connection, TLS, RFC 2217): what it
+    // still waits for, as the error a request given up meanwhile reports.
+    virtual std::optional<Error> lineNotReady() const { return std::nullopt; }
+
 signals:
     // One entry for every notification; read commEvent() inside the handler.
     void onComm();
+
+protected:
+    // The checks of every port's arguments: a port number of 1 and up, taken while closed; a
+    // settings text LineSettings reads.
+    static Result checkCommPort(int n, bool open);
+    static Result checkSettings(const QString& settings);
 };
 
 // Parsed settings text.

@@ -83,9 +83,7 @@ void PortDevices::load() {
 }
 
 void PortDevices::applyToDriver(int port) {
-    ztklink::QtSerialPort* serial = driver_.qtPort();
-    if (!serial) return;
-    serial->setPortMap(map_);
+    if (!driver_.port().setPortMap(map_)) return;
     // The driver reopens an open port when its number is set again.
     if (port > 0 && driver_.COMM() == port) (void)driver_.setCOMM(port);
 }
@@ -126,8 +124,8 @@ void PortDevices::refresh() {
 }
 
 bool PortDevices::linkHolds(const QString& device) const {
-    const ztklink::QtSerialPort* serial = driver_.qtPort();
-    return serial && serial->portOpen() && serial->device() == device;
+    const ztklink::SerialPort& serial = driver_.port();
+    return serial.portOpen() && !serial.device().isEmpty() && serial.device() == device;
 }
 
 bool PortDevices::inUse(const QString& device, const ztklink::SerialDevice* known) const {

@@ -6,7 +6,7 @@
 
 #include "CommZTK90.h"
 #include "MessagePresenter.h"
-#include "QtSerialPort.h"
+#include "PortMap.h"
 #include "SerialDevices.h"
 #include "Session.h"
 #include "form/MainForm.h"

@@ -1,7 +1,6 @@
 #include "Dispatch.h"
 
 #include "NodeConfig.h"
-#include "QtSerialPort.h"
 #include "compiler/NodeInfo.h"
 
 namespace brisa::exchange {
@@ -36,7 +35,7 @@ void Dispatch::exchangeRunning(bool running) {
     // The last exchange's failure says nothing about this one.
     failuresInExchange_ = 0;
     failureShownFor_ = -1;
-    form_.lbStatus.setCaption(QString());
+    showFailure(ztklink::FailureKind::None, QString());
     if (form_.lbModelo.caption() == kError) form_.lbModelo.setCaption(QString());
 }
 
@@ -46,7 +45,7 @@ void Dispatch::reportSuccess(const QString& text) {
         shown += QStringLiteral(" (tras 1 error de comunicación superado)");
     else if (failuresInExchange_ > 1)
         shown += QStringLiteral(" (tras %1 errores de comunicación superados)").arg(failuresInExchange_);
-    form_.lbStatus.setCaption(shown);
+    showFailure(ztklink::FailureKind::None, shown);
 }
 
 void Dispatch::RespuestaPLC(quint8 /*id*/, quint8 block, quint8 command) {
@@ -117,11 +116,22 @@ void Dispatch::readStep(int block) {
     // Any other block is no reply we wait for.
 }
 
-QString Dispatch::showBlockFailure(const QString& what) {
+void Dispatch::showFailure(ztklink::FailureKind kind, const QString& text) {
+    form_.lbStatus.setCaption(text);
+    shownKind_ = kind;
+    shownText_ = text;
+}
+
+ztklink::FailureKind Dispatch::shownFailure() const {
+    // Another part of the window may have put its own words there since.
+    return form_.lbStatus.caption() == shownText_ ? shownKind_ : ztklink::FailureKind::None;
+}
+
+QString Dispatch::showBlockFailure(ztklink::FailureKind kind, const QString& what) {
     const QString text = QStringLiteral("Error BL %1: %2")
                              .arg(requests_.lastBlock(), 3, 10, QLatin1Char('0'))
                              .arg(what);
-    form_.lbStatus.setCaption(text);
+    showFailure(kind, text);
     failureShownFor_ = requests_.requestCount();
     ++failuresInExchange_;
     return text;
@@ -129,10 +139,11 @@ QString Dispatch::showBlockFailure(const QString& what) {
 
 QString Dispatch::portFailure(qint32 number, const QString& text) const {
     ztklink::CommZTK90& link = requests_.link();
-    const QString device = link.qtPort() ? link.qtPort()->deviceShown()
-                                         : QStringLiteral("COM%1").arg(link.COMM());
+    QString device = link.port().deviceShown();
+    if (device.isEmpty()) device = QStringLiteral("COM%1").arg(link.COMM());
     // The driver's own words name the port by its number; the user chose the device.
-    QString why = number == 8002 ? QStringLiteral("no existe") : text;
+    QString why =
+        number == int(ztklink::ErrorNumber::PortUnavailable) ? QStringLiteral("no existe") : text;
     if (why.size() > 1 && why.at(1).isLower()) why[0] = why.at(0).toLower();
     return QStringLiteral("No se puede abrir %1: %2").arg(device, why);
 }
@@ -144,7 +155,8 @@ void Dispatch::unexpectedReply(quint8 command, quint8 block) {
     const QString text = QStringLiteral("Error BL %1").arg(sent);
     form_.lbProgramado.setCaption(text);
     form_.lbModelo.setCaption(kError);
-    showBlockFailure(QStringLiteral("respuesta inesperada del nodo (comando %1, bloque %2)")
+    showBlockFailure(ztklink::FailureKind::UnexpectedReply,
+                     QStringLiteral("respuesta inesperada del nodo (comando %1, bloque %2)")
                          .arg(command)
                          .arg(block));
     emit failed(text);
@@ -153,11 +165,12 @@ void Dispatch::unexpectedReply(quint8 command, quint8 block) {
 void Dispatch::ErrorComm(qint32 number, const QString& text) {
     // The driver warns about blocks outside its own range even though it sends them; the node
     // takes the ones we send on purpose, and the exchange goes on.
-    if (requests_.isExpectedRangeWarning(number, text)) return;
+    if (requests_.isExpectedRangeWarning(number)) return;
     form_.pointer.setBusy(false);
     form_.lbModelo.setCaption(kError);
+    const ztklink::FailureKind kind = ztklink::failureKind(number);
     if (!exchange_.running()) {
-        form_.lbStatus.setCaption(text);
+        showFailure(kind, text);
         emit failed(text);
         return;
     }
@@ -167,14 +180,14 @@ void Dispatch::ErrorComm(qint32 number, const QString& text) {
     // Raised inside the request with the port still closed: no frame went out.
     if (requests_.sending() && closed) {
         const QString shown = portFailure(number, text);
-        form_.lbStatus.setCaption(shown);
+        showFailure(kind, shown);
         form_.lbProgramado.setCaption(kError);
         failureShownFor_ = requests_.requestCount();
         exchange_.end();
         emit failed(shown);
         return;
     }
-    const QString shown = showBlockFailure(text);
+    const QString shown = showBlockFailure(kind, text);
     if (closed) {
         form_.lbProgramado.setCaption(kError);
         exchange_.end();
@@ -189,13 +202,13 @@ void Dispatch::RespuestaPLCNoRecibida(quint8 /*id*/, quint8 block) {
     form_.pointer.setBusy(false);
     const QString text = QStringLiteral("Error BL %1").arg(block);
     form_.lbProgramado.setCaption(text);
-    showBlockFailure(QStringLiteral("respuesta incompleta del nodo"));
+    showBlockFailure(ztklink::FailureKind::PartialReply, QStringLiteral("respuesta incompleta del nodo"));
     emit failed(text);
 }
 
 void Dispatch::PerroGuardian() {
     if (exchange_.running() && failureShownFor_ != requests_.requestCount())
-        showBlockFailure(QStringLiteral("el nodo no respondió"));
+        showBlockFailure(ztklink::FailureKind::NoReply, QStringLiteral("el nodo no respondió"));
     exchange_.end();
     form_.pointer.setBusy(false);
     form_.lbProgramado.setCaption(kError);

@@ -59,6 +59,10 @@ class Dispatch : public QObject {
     // failures the exchange got over on the way.
     void reportSuccess(const QString& text);
 
+    // What the failure in the status line is, for a caller that words its own advice: none
+    // when the status line shows no failure of the link, or no longer the one shown here.
+    ztklink::FailureKind shownFailure() const;
+
   signals:
     // A link failure was shown: the text the window put up ("Error", "Error BL 7", or the
     // status line for an error the driver reported). Several may come for one request; the
@@ -74,7 +78,9 @@ class Dispatch : public QObject {
     void readStep(int block);
     void unexpectedReply(quint8 command, quint8 block);
     // Puts "Error BL nnn: `what`" for the block just sent into the status line.
-    QString showBlockFailure(const QString& what);
+    QString showBlockFailure(ztklink::FailureKind kind, const QString& what);
+    // Puts a failure of `kind` into the status line.
+    void showFailure(ztklink::FailureKind kind, const QString& text);
     // "No se puede abrir <device>: <why>" for a port the driver could not open.
     QString portFailure(qint32 number, const QString& text) const;
     void exchangeRunning(bool running);
@@ -86,6 +92,8 @@ class Dispatch : public QObject {
     Exchange& exchange_;
     int failureShownFor_ = -1;  // the request (NodeRequests::requestCount) the status names
     int failuresInExchange_ = 0;
+    ztklink::FailureKind shownKind_ = ztklink::FailureKind::None;
+    QString shownText_;  // the status line as the failure of shownKind_ left it
 };
 
 }  // namespace brisa::exchange

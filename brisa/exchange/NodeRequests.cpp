@@ -5,8 +5,6 @@
 namespace brisa::exchange {
 
 namespace {
-// The driver's text for a block number outside its range check (its error number 6).
-const QString kBlockRangeWarning = QStringLiteral("El Bloque está fuera del rango 0 - 37; 256 - 511");
 constexpr int ModeSwitchBlock = 240;
 
 // Marks the block being requested for as long as the driver's call lasts: the driver raises
@@ -55,8 +53,8 @@ bool NodeRequests::nodeTakesBlock(int block) {
     return (block >= 38 && block <= compiler::LastStreamBlock) || block == ModeSwitchBlock;
 }
 
-bool NodeRequests::isExpectedRangeWarning(int number, const QString& text) const {
-    return number == ztklink::ErrArgument && text == kBlockRangeWarning && nodeTakesBlock(sending_);
+bool NodeRequests::isExpectedRangeWarning(int number) const {
+    return ztklink::failureKind(number) == ztklink::FailureKind::Argument && nodeTakesBlock(sending_);
 }
 
 }  // namespace brisa::exchange

@@ -34,10 +34,11 @@ class NodeRequests {
     // How many requests were made: tells one request from the next.
     int requestCount() const { return count_; }
 
-    // True for the warning the driver raises (number 6, block range) while sending a block
-    // that its range check refuses but the node takes: the e-mail and read-back blocks 38 to
-    // 161 and the mode-switch block 240.
-    bool isExpectedRangeWarning(int number, const QString& text) const;
+    // True for the warning the driver raises while sending a block that its range check
+    // refuses but the node takes: the e-mail and read-back blocks 38 to 161 and the
+    // mode-switch block 240. The node's id is always valid, so an argument failure raised
+    // inside such a request can only be that block's.
+    bool isExpectedRangeWarning(int number) const;
     static bool nodeTakesBlock(int block);
 
     // True while the driver's call for a request lasts: what it reports then comes before the

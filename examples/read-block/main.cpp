@@ -4,7 +4,6 @@
 #include <QTextStream>
 #include <QTimer>
 #include <ztklink/CommZTK90.h>
-#include <ztklink/QtSerialPort.h>
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -16,7 +15,7 @@ int main(int argc, char* argv[]) {
     ztklink::CommZTK90 link;
     ztklink::PortMap map;
     map.set(1, args[1]);  // the driver numbers its ports; number 1 stands for this device
-    link.qtPort()->setPortMap(map);
+    (void)link.port().setPortMap(map);
     (void)link.setCOMM(1);
     (void)link.setWatchDogTime(1000);
     auto fail = [&](const QString& why) { QTextStream(stderr) << why << '\n'; app.exit(1); };

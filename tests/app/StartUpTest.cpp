@@ -6,6 +6,7 @@
 #include "AppFixture.h"
 #include "ProgramFiles.h"
 #include "FileTargets.h"
+#include "QtSerialPort.h"
 
 using brisa::App;
 

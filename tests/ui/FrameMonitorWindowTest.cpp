@@ -15,6 +15,7 @@
 
 #include "FileTargets.h"
 #include "QtPrinters.h"
+#include "QtSerialPort.h"
 #include "SimProcess.h"
 #include "TestTime.h"
 #include "WindowFixture.h"

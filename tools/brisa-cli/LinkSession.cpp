@@ -4,7 +4,6 @@
 
 #include "AppFolders.h"
 #include "NumberText.h"
-#include "QtSerialPort.h"
 #include "ReceiveEngine.h"
 
 namespace brisacli {
@@ -72,9 +71,12 @@ std::optional<Failure> applyLink(brisa::App& app, const LinkChoices& link) {
     ztklink::PortMap map;
     map.set(link.port.number, link.port.device);
     map.setAdapter(link.port.number, link.port.adapter);
-    app.ZTK90->qtPort()->setPortMap(map);
+    // A device given directly is known by its name alone, the number being only the driver's
+    // slot for it.
+    map.setNamedByDevice(link.port.number, link.port.direct);
+    (void)app.ZTK90->port().setPortMap(map);
     // A failure says what the next run does: this one ends with it.
-    app.ZTK90->qtPort()->setRecovery(ztklink::Recovery::NextRun);
+    app.ZTK90->port().setRecovery(ztklink::Recovery::NextRun);
     (void)app.ZTK90->setCOMM(link.port.number);  // always within the driver's range
     return std::nullopt;
 }
@@ -91,28 +93,19 @@ int endCommand(int status) {
     return status;
 }
 
-Failure linkFailure(brisa::App& app, const PortChoice& port, bool switchingMode) {
+Failure linkFailure(brisa::App& app, const PortChoice& /*port*/, bool switchingMode) {
     QString text = app.form.lbStatus.caption();
     if (text.isEmpty()) text = app.form.lbProgramado.caption();
     const QString inspected = QStringLiteral(
         "si el nodo está en modo inspección, vuélvalo a modo normal: brisa-cli mode normal");
-    if (text.endsWith(QStringLiteral("no respondió"))) {
+    using Kind = ztklink::FailureKind;
+    const Kind kind = app.dispatch.shownFailure();
+    if (kind == Kind::NoReply) {
         text += QStringLiteral(" a tiempo (¿está conectado y en \"Modo prog\"?");
         if (!switchingMode) text += QStringLiteral("; ") + inspected;
         text += QLatin1Char(')');
-    } else if (!switchingMode && (text.endsWith(QStringLiteral("respuesta incompleta del nodo")) ||
-                                  text.endsWith(ztklink::badChecksumText()))) {
+    } else if (!switchingMode && (kind == Kind::PartialReply || kind == Kind::BadChecksum)) {
         text += QStringLiteral(" (") + inspected + QLatin1Char(')');
-    }
-    // The driver calls a port by its number and device; a device given directly is known by
-    // its name alone, the number being only the driver's slot for it.
-    if (port.direct) {
-        text.replace(QStringLiteral("COM%1 (dispositivo %2)").arg(port.number).arg(port.device),
-                     port.device);
-        // A server's address: the driver names it without its certificate files.
-        if (const ztklink::QtSerialPort* q = app.ZTK90->qtPort(); q && q->remote())
-            text.replace(QStringLiteral("COM%1 (%2)").arg(port.number).arg(q->deviceShown()),
-                         q->deviceShown());
     }
     // One full stop: the driver's own texts may already end in one.
     if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');

@@ -6,7 +6,7 @@
 #include "NodeConfig.h"
 #include "NumberText.h"
 #include "PortDevices.h"
-#include "QtSerialPort.h"
+#include "PortMap.h"
 
 namespace brisacli {
 
