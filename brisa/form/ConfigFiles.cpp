@@ -10,6 +10,7 @@
 
 #include "BlockLists.h"
 #include "ConfigFields.h"
+#include "FormFields.h"
 #include "NumberText.h"
 
 Q_LOGGING_CATEGORY(lcConfig, "brisa.config")
@@ -112,7 +113,7 @@ class Reader {
                 }
                 if (!n || *n < field.min || *n > field.max) {
                     skipped << field.key;
-                    field.setNumber(c, leadingNumber(field.entry(form_)->text()));
+                    field.setNumber(c, leadingNumber(form::entryOf(form_, field)->text()));
                     return;
                 }
                 field.setNumber(c, *n);
@@ -137,12 +138,12 @@ class Reader {
                 // is, never cut: longer than the field takes, with characters the field
                 // refuses (the node's password travels in a mail subject: letters and digits
                 // only), or, from a UTF-8 file, with characters the node's code page lacks.
-                if (field.entry && (!form::TextBox::withinLimits(
+                if (form::entryOf(form_, field) && (!withinLimits(
                                         *text, field.maxLength, field.alphanumeric, std::nullopt) ||
                                     (file_.encoding() == IniFile::Encoding::Utf8 &&
                                      !IniFile::codePageHolds(*text)))) {
                     skipped << field.key;
-                    field.setText(c, field.entry(form_)->text());
+                    field.setText(c, form::entryOf(form_, field)->text());
                     return;
                 }
                 field.setText(c, *text);
@@ -447,7 +448,8 @@ QStringList ConfigFiles::fillWindow(const NodeConfig& before, const QStringList&
 
     // Entry fields show the record; numbers the reading skipped leave their field as it is.
     for (const ConfigField& field : configFields())
-        if (field.entry && !keep.contains(field.key)) field.entry(f)->setText(field.text(c));
+        if (form::TextBox* entry = form::entryOf(f, field); entry && !keep.contains(field.key))
+            entry->setText(field.text(c));
     select(f.cbPSerie, &NodeConfig::port, 1, "Port");
     select(f.cbMinutosPop, &NodeConfig::minPop, 0, "MinPop");
     f.chkAutenticacion.setValue(c.autenticar);
@@ -508,8 +510,9 @@ void ConfigFiles::CollectSettings() {
         if (list.listIndex() >= 0) value = qint16(list.listIndex() + offset);
     };
     for (const ConfigField& field : configFields()) {
-        if (!field.entry) continue;
-        const QString shown = field.entry(form_)->text();
+        const form::TextBox* entry = form::entryOf(form_, field);
+        if (!entry) continue;
+        const QString shown = entry->text();
         if (field.kind == ConfigField::Kind::Text)
             field.setText(c, shown);
         else
