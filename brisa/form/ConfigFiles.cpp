@@ -12,6 +12,7 @@
 #include "ConfigFields.h"
 #include "FormFields.h"
 #include "NumberText.h"
+#include "RecordFile.h"
 
 Q_LOGGING_CATEGORY(lcConfig, "brisa.config")
 
@@ -20,23 +21,6 @@ namespace brisa {
 namespace {
 
 const QString Sets = QStringLiteral("Sets");
-const QString Net = QStringLiteral("Net");
-const QString Prog = QStringLiteral("Prog");
-
-// The list as the files hold it: every entry followed by ",".
-QString joinList(const QStringList& items) {
-    QString s;
-    for (const QString& item : items) s += item + u',';
-    return s;
-}
-
-// The entries of a block list: the pieces between commas. The files end every entry with a
-// comma; an entry that lacks its comma is still an entry (never dropped without a word).
-QStringList splitList(const QString& list) {
-    QStringList pieces = list.split(u',');
-    if (pieces.last().isEmpty()) pieces.removeLast();
-    return pieces;
-}
 
 const QString NodeTypeKey = QStringLiteral("TipoNodo");
 const QString NodeVersionKey = QStringLiteral("VerNodo");
@@ -50,8 +34,7 @@ QString nodeShown(const form::MainForm& f, bool type, bool version) {
                     .arg(QString(f.opNodoEth.value() ? f.opNodoEth.caption()
                                                      : f.opNodo232x485.caption())
                              .remove(u'&'));
-    if (version)
-        kept << QStringLiteral("la versión de software %1").arg(f.cbSoftVer.text());
+    if (version) kept << QStringLiteral("la versión de software %1").arg(f.cbSoftVer.text());
     return kept.join(QStringLiteral(" y "));
 }
 
@@ -59,200 +42,15 @@ qint32 wideFieldNumber(const form::TextBox& t) {
     return qint32(std::clamp<qint64>(leadingNumber(t.text()), INT32_MIN, INT32_MAX));
 }
 
-// A whole number with too many digits for any field ("99999999999999999999").
-bool hugeNumber(const QString& text) {
-    const QString t = text.trimmed();
-    const qsizetype from = t.startsWith(u'-') || t.startsWith(u'+') ? 1 : 0;
-    if (t.size() == from) return false;
-    for (qsizetype i = from; i < t.size(); ++i)
-        if (t[i] < u'0' || t[i] > u'9') return false;
-    return true;
-}
-
-// Reads every field of the table into the record; stops at the first value that is not valid.
-class Reader {
-  public:
-    Reader(const IniFile& file, form::MainForm& form, ConfigFiles::Kind kind)
-        : file_(file), form_(form), kind_(kind) {}
-
-    QString badKey;
-    bool failed() const { return !badKey.isEmpty(); }
-
-    // Keys of entry fields whose number is outside the field's range, or whose text has
-    // characters the field refuses.
-    QStringList skipped;
-
-    void read(const ConfigField& field, NodeConfig& c) {
-        if (failed() || field.readApart) return;
-        // A program file names its version in VerNodo; SoftVer belongs to the settings file,
-        // whose version list writes it.
-        if (!field.saved && kind_ == ConfigFiles::Kind::Program) return;
-        const auto text = file_.value(field.section, field.key);
-        if (!text) return;  // keeps the default already in the record
-        switch (field.kind) {
-            case ConfigField::Kind::Number:
-            case ConfigField::Kind::Position: {
-                // A position outside its list is the fill's to skip: the list knows its size.
-                const auto n = parseInteger(*text);
-                if (!n || *n < std::numeric_limits<qint16>::min() ||
-                    *n > std::numeric_limits<qint16>::max()) {
-                    badKey = field.key;
-                    return;
-                }
-                field.setNumber(c, *n);
-                return;
-            }
-            case ConfigField::Kind::Entry: {
-                // The node is programmed from the entry field, so its number takes the field's
-                // range. A number outside it is skipped and the record takes what the field
-                // shows; text that is no number refuses the file.
-                const auto n = parseInteger(*text);
-                if (!n && !hugeNumber(*text)) {
-                    badKey = field.key;
-                    return;
-                }
-                if (!n || *n < field.min || *n > field.max) {
-                    skipped << field.key;
-                    field.setNumber(c, leadingNumber(form::entryOf(form_, field)->text()));
-                    return;
-                }
-                field.setNumber(c, *n);
-                return;
-            }
-            case ConfigField::Kind::Flag: {
-                // "True" or "False" in any letter case, or a number (0 is false).
-                const QString t = text->trimmed();
-                if (t.compare(u"true", Qt::CaseInsensitive) == 0) {
-                    field.setNumber(c, 1);
-                } else if (t.compare(u"false", Qt::CaseInsensitive) == 0) {
-                    field.setNumber(c, 0);
-                } else if (const auto n = parseInteger(t)) {
-                    field.setNumber(c, *n != 0);
-                } else {
-                    badKey = field.key;
-                }
-                return;
-            }
-            case ConfigField::Kind::Text:
-                // A text its field cannot hold whole is skipped as a number outside its range
-                // is, never cut: longer than the field takes, with characters the field
-                // refuses (the node's password travels in a mail subject: letters and digits
-                // only), or, from a UTF-8 file, with characters the node's code page lacks.
-                if (form::entryOf(form_, field) && (!withinLimits(
-                                        *text, field.maxLength, field.alphanumeric, std::nullopt) ||
-                                    (file_.encoding() == IniFile::Encoding::Utf8 &&
-                                     !IniFile::codePageHolds(*text)))) {
-                    skipped << field.key;
-                    field.setText(c, form::entryOf(form_, field)->text());
-                    return;
-                }
-                field.setText(c, *text);
-                return;
-            case ConfigField::Kind::Blocks:
-                field.setText(c, *text);
-                return;
-        }
-    }
-
-  private:
-    const IniFile& file_;
-    form::MainForm& form_;
-    ConfigFiles::Kind kind_;
-};
-
-// What a file lacks of the keys `wanted` picks, in the order "Salvar" writes them; a section
-// it lacks altogether is named once ("[Net]").
-QStringList missingKeys(const IniFile& file,
-                        const std::function<bool(const ConfigField&)>& wanted) {
-    QStringList missing, sections;
-    for (const ConfigField& field : configFields()) {
-        if (!wanted(field) || file.value(field.section, field.key)) continue;
-        if (sections.isEmpty()) sections = file.sections() << QString();  // looked at once
-        const QString name = sections.contains(field.section, Qt::CaseInsensitive)
-                                 ? field.key
-                                 : u'[' + field.section + u']';
-        if (!missing.contains(name)) missing << name;
-    }
-    return missing;
-}
-
-// The keys a whole program file holds and `file` lacks: every key the program before this one
-// wrote, and, in a file that has any of the keys this one added, all of those too.
-QStringList missingProgramKeys(const IniFile& file) {
-    bool later = false;
-    for (const ConfigField& field : configFields())
-        if (field.laterKey && file.value(field.section, field.key)) later = true;
-    return missingKeys(file,
-                       [later](const ConfigField& f) { return f.saved && (later || !f.laterKey); });
-}
-
-// "a, b, c, …": the first few names, then an ellipsis for the rest.
-QString someOf(const QStringList& names, int shown) {
-    QString text = names.mid(0, shown).join(QStringLiteral(", "));
-    if (names.size() > shown) text += QStringLiteral(", …");
-    return text;
-}
-
-// A line of the file as a message quotes it: short, whole or with an ellipsis.
-QString quotedLine(const QString& line) {
-    constexpr int Shown = 40;
-    const QString t = line.trimmed();
-    return u'"' + (t.size() > Shown ? t.left(Shown) + QStringLiteral("…") : t) + u'"';
-}
-
-// Why the file cannot be one of `kind` whatever its values; `file` is `read` without a last line
-// that lacks its end. Random bytes, an empty or a text file would load as an empty program, and
-// programming it would wipe the node's scan list. Every line the program writes ends with a
-// line end: a program file whose last line does not may have been cut short anywhere, its value
-// too ("BlockUsed=000,001,002,00"); one cut where a line ends lacks the keys after the cut.
-// Either is refused: the rest of the file is part of the truth.
-std::optional<QString> structuralDamage(const IniFile& read, const IniFile& file,
-                                        ConfigFiles::Kind kind) {
-    std::optional<QString> damage = file.damage();
-    if (damage || kind != ConfigFiles::Kind::Program) return damage;
-    const QStringList sections = file.sections();
-    const QString all[] = {Sets, Net, Prog};
-    if (std::none_of(std::begin(all), std::end(all),
-                     [&](const QString& s) { return sections.contains(s, Qt::CaseInsensitive); }))
-        return QStringLiteral("le faltan las secciones [Sets], [Net] y [Prog]");
-    if (const auto unended = read.unendedLastLine())
-        return QStringLiteral("la última línea, %1, está incompleta: ¿el archivo está cortado?")
-            .arg(quotedLine(*unended));
-    if (const QStringList missing = missingProgramKeys(file); !missing.isEmpty())
-        return QStringLiteral("falta %1: ¿el archivo está cortado?").arg(someOf(missing, 3));
-    return std::nullopt;
-}
-
-void showTrigger(form::MainForm& f, int n, const TriggerSet& t) {
-    f.opVarTipoBit[n].setValue(t.mBit);
-    f.opVarTipoByte[n].setValue(t.mByte);
-    f.opVarTipoWord[n].setValue(t.mWord);
-    f.opValMenor[n].setValue(t.menor);
-    f.opValIgual[n].setValue(t.igual);
-    f.opValMayor[n].setValue(t.mayor);
-}
-
-// The trigger's options; its numbers are entry fields.
-void collectTrigger(const form::MainForm& f, int n, TriggerSet& t) {
-    t.mBit = f.opVarTipoBit[n].value();
-    t.mByte = f.opVarTipoByte[n].value();
-    t.mWord = f.opVarTipoWord[n].value();
-    t.menor = f.opValMenor[n].value();
-    t.igual = f.opValIgual[n].value();
-    t.mayor = f.opValMayor[n].value();
+// What the window shows for a field: the text of its entry field.
+RecordReader::Shown shownIn(const form::MainForm& f) {
+    return [&f](const ConfigField& field) -> std::optional<QString> {
+        if (const form::TextBox* entry = form::entryOf(f, field)) return entry->text();
+        return std::nullopt;
+    };
 }
 
 }  // namespace
-
-std::optional<qint16> versionPosition(const QString& text) {
-    const auto v = parseDecimal(text.trimmed());
-    if (!v) return std::nullopt;
-    const long hundredths = std::lround(*v * 100);
-    if (std::abs(*v * 100 - double(hundredths)) > 1e-6) return std::nullopt;
-    const long position = hundredths - 100;
-    if (position < 0 || position >= limits::SoftVersions) return std::nullopt;
-    return qint16(position);
-}
 
 ConfigFiles::ConfigFiles(Session& session, form::MainForm& form, MessagePresenter& messages)
     : session_(session), form_(form), messages_(messages) {}
@@ -294,7 +92,7 @@ std::optional<QString> ConfigFiles::programFault(const IniFile& read) const {
     const IniFile& file = unended ? cutOff : read;
     if (auto damage = structuralDamage(read, file, Kind::Program)) return damage;
     NodeConfig scratch;
-    Reader r(file, form_, Kind::Program);
+    RecordReader r(file, Kind::Program, shownIn(form_));
     for (const ConfigField& field : configFields()) r.read(field, scratch);
     if (r.failed()) return QStringLiteral("el valor de la clave %1 no es válido").arg(r.badKey);
     return std::nullopt;
@@ -334,19 +132,20 @@ LoadResult ConfigFiles::loadFrom(const IniFile& whole, Kind kind) {
     if (kind == Kind::Settings) {
         // What the settings file lacks takes the defaults: said once, at start-up. A file with
         // none of the configuration (a new one, with only the port map) is a first start.
-        const ConfigField* cut =
-            unended && unended->contains(u'=')
-                ? configField(unended->left(unended->indexOf(u'=')).trimmed())
-                : nullptr;
+        const ConfigField* cut = unended && unended->contains(u'=')
+                                     ? configField(unended->left(unended->indexOf(u'=')).trimmed())
+                                     : nullptr;
         const auto& fields = configFields();
-        const bool someOfIt = (cut && cut->saved) ||
-                              std::any_of(fields.begin(), fields.end(), [&file](const ConfigField& f) {
-                                  return f.saved && file.value(f.section, f.key);
-                              });
+        const bool someOfIt =
+            (cut && cut->saved) ||
+            std::any_of(fields.begin(), fields.end(), [&file](const ConfigField& f) {
+                return f.saved && file.value(f.section, f.key);
+            });
         if (someOfIt) {
             result.defaulted = missingKeys(file, [](const ConfigField& f) { return f.saved; });
             // The version list writes SoftVer: with it, VerNodo is not needed.
-            if (file.value(Sets, QStringLiteral("SoftVer"))) result.defaulted.removeAll(NodeVersionKey);
+            if (file.value(Sets, QStringLiteral("SoftVer")))
+                result.defaulted.removeAll(NodeVersionKey);
             if (cut && !result.defaulted.contains(cut->key) &&
                 !result.defaulted.contains(u'[' + cut->section + u']'))
                 result.defaulted << cut->key;
@@ -362,7 +161,7 @@ LoadResult ConfigFiles::loadFrom(const IniFile& whole, Kind kind) {
     if (f.opNodoEth.value() || f.opNodo232x485.value()) c.nodeType = f.opNodoEth.value() ? 4 : 1;
     if (f.cbSoftVer.listIndex() >= 0) c.softVer = qint16(f.cbSoftVer.listIndex());
 
-    Reader r(file, form_, kind);
+    RecordReader r(file, kind, shownIn(form_));
     for (const ConfigField& field : configFields()) r.read(field, c);
     QStringList fromFile;  // the node keys the file has, and takes
     if (const auto type = file.value(Sets, NodeTypeKey)) {
@@ -403,7 +202,8 @@ LoadResult ConfigFiles::loadFrom(const IniFile& whole, Kind kind) {
     session_.loading = true;
     afterFill_.clear();
     filling_ = true;
-    result.skipped = r.skipped + fillWindow(before, r.skipped, fromFile);
+    result.skipped = r.skipped + form::fillForm(form_, session_, before, r.skipped,
+                                                fromFile.contains(NodeTypeKey));
     filling_ = false;
     if (kind == Kind::Program && (keptType || keptVersion))
         result.keptNode = nodeShown(form_, keptType, keptVersion);
@@ -419,127 +219,7 @@ void ConfigFiles::warnAfterFill(const QString& title, const QString& text) {
         messages_.warning(title, text);
 }
 
-QStringList ConfigFiles::fillWindow(const NodeConfig& before, const QStringList& keep,
-                                    const QStringList& fromFile) {
-    // Works on a copy: the handlers that the fill runs may write into the record.
-    const NodeConfig c = session_.config;
-    NodeConfig& record = session_.config;
-    form::MainForm& f = form_;
-    QStringList skipped;
-    // A position outside the list skips the field. -1 would mean "no selection", which no
-    // stored value stands for, so negative positions are skipped too. A skipped list keeps
-    // what it showed and the record takes that back, so that saving does not store the
-    // refused position (with nothing shown, the value the record had before the load).
-    // The position kept is chosen again, so that its handler runs as it would for a loaded
-    // position and the window stays adapted to what it shows (the software version decides,
-    // for one, the PLC port of an Ethernet node).
-    const auto select = [&](form::ListControl& list, qint16 NodeConfig::*value, int offset,
-                            const char* name) {
-        const int position = c.*value - offset;
-        if (position >= 0 && list.setListIndex(position)) return;
-        skipped << QLatin1String(name);
-        record.*value = list.listIndex() >= 0 ? qint16(list.listIndex() + offset) : before.*value;
-        if (list.listIndex() >= 0) list.setListIndex(list.listIndex());
-    };
-
-    // The node first: what it can take (high memory, for one) decides what the rest may hold.
-    if (fromFile.contains(NodeTypeKey)) (c.nodeType == 4 ? f.opNodoEth : f.opNodo232x485).setValue(true);
-    if (c.softVer >= 0 && c.softVer < f.cbSoftVer.count()) f.cbSoftVer.setListIndex(c.softVer);
-
-    // Entry fields show the record; numbers the reading skipped leave their field as it is.
-    for (const ConfigField& field : configFields())
-        if (form::TextBox* entry = form::entryOf(f, field); entry && !keep.contains(field.key))
-            entry->setText(field.text(c));
-    select(f.cbPSerie, &NodeConfig::port, 1, "Port");
-    select(f.cbMinutosPop, &NodeConfig::minPop, 0, "MinPop");
-    f.chkAutenticacion.setValue(c.autenticar);
-    for (int n = 0; n < MailAccounts; ++n) {
-        f.chkAttachVar[n].setValue(c.mail[n].attch);
-        showTrigger(f, n, c.trigger[n]);
-    }
-    showTrigger(f, PopTrigger, c.trigger[PopTrigger]);
-    if (c.mailRta >= 0 && c.mailRta < MailAccounts) {
-        f.opMailRta[c.mailRta].setValue(true);
-    } else {
-        skipped << QStringLiteral("MailRta");
-        const int shown = f.mailRtaGroup.selected();
-        record.mailRta = shown >= 0 ? qint16(shown) : before.mailRta;
-    }
-
-    // The block program keeps its invariant whatever the file holds: what would break it is
-    // skipped and named. High memory follows the lists, where the node can have it.
-    const BlockListCheck blocks = checkBlockLists(
-        {splitList(c.blockFree), splitList(c.blockUsed), c.blockF1, c.blockF2},
-        f.mnMemH.enabled());
-    skipped << blocks.skipped;
-    // The free list is always in ascending numeric order, whatever order the file has.
-    QStringList freeBlocks = blocks.lists.freeList;
-    std::sort(freeBlocks.begin(), freeBlocks.end());
-    f.lstBlockFree.clear();
-    for (const QString& block : freeBlocks) f.lstBlockFree.addItem(block);
-    f.lstUsed.clear();
-    for (const QString& block : blocks.lists.used) f.lstUsed.addItem(block);
-    f.txtPri[0].setText(blocks.lists.priority1);
-    f.txtPri[1].setText(blocks.lists.priority2);
-    f.mnMemH.setChecked(blocks.highMemory);
-    session_.memH = blocks.highMemory;
-    // The record holds what the window shows, as for every other skipped value.
-    record.blockFree = joinList(freeBlocks);
-    record.blockUsed = joinList(blocks.lists.used);
-    record.blockF1 = blocks.lists.priority1;
-    record.blockF2 = blocks.lists.priority2;
-    select(f.cbBaudios232, &NodeConfig::baud232, 0, "Baud232");
-    select(f.cbBaudios485, &NodeConfig::baud485, 0, "Baud485");
-    f.opPortPLC[1].setValue(true);
-    if (c.port232 != 0) f.opPortPLC[0].setValue(true);
-    select(f.cbId232, &NodeConfig::id232, 0, "Id232");
-    select(f.cbId485, &NodeConfig::id485, 0, "Id485");
-    select(f.cbSoftVer, &NodeConfig::softVer, 0, "SoftVer");
-    // The node decides the PLC port where it has only one (an Ethernet node takes port B): the
-    // record holds what the window shows, as "Salvar" and the image have it.
-    record.port232 = f.opPortPLC[0].value() ? -1 : 0;
-    return skipped;
-}
-
-void ConfigFiles::CollectSettings() {
-    NodeConfig& c = session_.config;
-    const form::MainForm& f = form_;
-    // A list with nothing selected (a host that never chose, a skipped value) leaves the
-    // record's value as it is: -1 is no position that a file may hold.
-    const auto position = [](const form::ListControl& list, qint16& value, int offset) {
-        if (list.listIndex() >= 0) value = qint16(list.listIndex() + offset);
-    };
-    for (const ConfigField& field : configFields()) {
-        const form::TextBox* entry = form::entryOf(form_, field);
-        if (!entry) continue;
-        const QString shown = entry->text();
-        if (field.kind == ConfigField::Kind::Text)
-            field.setText(c, shown);
-        else
-            field.setNumber(c, leadingNumber(shown));
-    }
-    position(f.cbPSerie, c.port, 1);
-    position(f.cbMinutosPop, c.minPop, 0);
-    c.autenticar = qint16(f.chkAutenticacion.value());
-    for (int n = 0; n < MailAccounts; ++n) {
-        c.mail[n].attch = qint16(f.chkAttachVar[n].value());
-        collectTrigger(f, n, c.trigger[n]);
-        // With no account chosen the previous choice stays.
-        if (f.opMailRta[n].value()) c.mailRta = qint16(n);
-    }
-    collectTrigger(f, PopTrigger, c.trigger[PopTrigger]);
-    c.blockFree = joinList(f.lstBlockFree.items());
-    c.blockUsed = joinList(f.lstUsed.items());
-    c.blockF1 = f.txtPri[0].text();
-    c.blockF2 = f.txtPri[1].text();
-    position(f.cbBaudios232, c.baud232, 0);
-    position(f.cbBaudios485, c.baud485, 0);
-    position(f.cbId232, c.id232, 0);
-    position(f.cbId485, c.id485, 0);
-    c.port232 = f.opPortPLC[0].value() ? -1 : 0;
-    if (f.opNodoEth.value() || f.opNodo232x485.value()) c.nodeType = f.opNodoEth.value() ? 4 : 1;
-    position(f.cbSoftVer, c.softVer, 0);
-}
+void ConfigFiles::CollectSettings() { form::collectForm(form_, session_.config); }
 
 SaveResult ConfigFiles::CollectAndSaveSettings() {
     if (!session_.savesSettings) return {};
@@ -579,9 +259,10 @@ bool ConfigFiles::reportProgramLoad(const QString& path, const LoadResult& r, bo
     const QString title = QStringLiteral("Cargar programa");
     switch (r.status) {
         case LoadResult::Status::NotAProgram:
-            messages_.warning(title, QStringLiteral("El archivo \"%1\" no es un programa de Brisa o "
-                                                    "está dañado (%2). La configuración no cambió.")
-                                         .arg(path, r.error));
+            messages_.warning(title,
+                              QStringLiteral("El archivo \"%1\" no es un programa de Brisa o "
+                                             "está dañado (%2). La configuración no cambió.")
+                                  .arg(path, r.error));
             return false;
         case LoadResult::Status::Unreadable:
             messages_.warning(title, QStringLiteral("No se pudo leer el archivo \"%1\": %2. "
