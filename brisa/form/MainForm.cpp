@@ -184,7 +184,6 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     for (TextBox& t : txtPri) t.setLocked(true);
     cmdProgramar.setCaption(QStringLiteral("&Programar "));
     cmdProgramar.setToolTip(QStringLiteral("Enviar al nodo configuración"));
-    cmdProgramar.setVisible(false);  // shown by compiling
     cmdVerificar.setCaption(QStringLiteral("&Verificar"));
     cmdVerificar.setToolTip(QStringLiteral("Leer la memoria del nodo y compararla con lo enviado"));
     cmdVerificar.setVisible(false);  // shown when a programming run completes

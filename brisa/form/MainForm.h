@@ -4,6 +4,7 @@
 #include <QObject>
 #include <array>
 
+#include "CompiledImage.h"
 #include "Controls.h"
 #include "NodeConfig.h"
 
@@ -113,6 +114,11 @@ class MainForm : public QObject {
     // An entry field of the record refused what the user typed; `why` is its limit
     // ("Valor entre 0 y 511"), for the status line.
     void entryRefused(const QString& why);
+
+  public:
+    // Whether "Programar" is offered: the one owner of that decision (the main window's
+    // handlers have it watch the user's choices).
+    CompiledImage compiledImage{*this};
 
   private:
     QHash<QString, Control*> byName_;
