@@ -44,7 +44,7 @@ App::App(MessagePresenter& messages_, Options options, QObject* parent)
                   options.listDevices
                       ? std::move(options.listDevices)
                       : PortDevices::ListDevices([] { return ztklink::listSerialDevices(); })),
-      windowHandlers(form, handlers) {
+      windowHandlers(form) {
     // The control as a host keeps it: loaded from an empty property store, its defaults.
     ZTK90->readProperties(ztklink::MemoryPropertyStore{});
     // A reply is the reply to the request waiting for it: one left over from an earlier request

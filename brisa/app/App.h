@@ -19,12 +19,12 @@
 #include "exchange/BlockMap.h"
 #include "exchange/BlockSelection.h"
 #include "form/MainForm.h"
-#include "readback/DwPrgForm.h"
+#include "form/DwPrgForm.h"
 #include "readback/DwPrgHandlers.h"
 #include "readback/Verification.h"
-#include "wizard/TipForm.h"
+#include "form/TipForm.h"
 #include "wizard/Wizard.h"
-#include "wizard/WizardForm.h"
+#include "form/WizardForm.h"
 
 namespace brisa {
 

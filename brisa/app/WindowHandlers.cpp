@@ -4,17 +4,14 @@ namespace brisa {
 
 using namespace form;
 
-WindowHandlers::WindowHandlers(MainForm& f, MainFormHandlers& handlers, QObject* parent)
+WindowHandlers::WindowHandlers(MainForm& f, QObject* parent)
     : QObject(parent), form_(f) {
     // The network address fields run one into the next, the TCP port back to the first.
     std::array<TextBox*, 13> net{&f.txtIP[0],  &f.txtIP[1],  &f.txtIP[2],  &f.txtIP[3],
                                  &f.txtMsk[0], &f.txtMsk[1], &f.txtMsk[2], &f.txtMsk[3],
                                  &f.txtGW[0],  &f.txtGW[1],  &f.txtGW[2],  &f.txtGW[3],
                                  &f.txtPort};
-    for (std::size_t i = 0; i < net.size(); ++i) {
-        moveOnConfirm(*net[i], *net[(i + 1) % net.size()]);
-        connect(net[i], &TextBox::confirmed, &handlers, &MainFormHandlers::invalidateCompiled);
-    }
+    for (std::size_t i = 0; i < net.size(); ++i) moveOnConfirm(*net[i], *net[(i + 1) % net.size()]);
     // "." moves within one address only: the mask is not the IP's fifth octet.
     for (auto* octets : {&f.txtIP, &f.txtMsk, &f.txtGW})
         for (int i = 0; i < 3; ++i)

@@ -2,19 +2,17 @@
 
 #include <QObject>
 
-#include "MainFormHandlers.h"
 #include "form/MainForm.h"
 
 namespace brisa {
 
 // The main window's own handlers that touch no configuration: where the focus goes when an
 // entry field is confirmed with Enter or the e-mail tab changes page, the labels that act as
-// links to pages, the network fields that make a compiled image stale when confirmed, and "."
-// in an address octet moving on to the next octet.
+// links to pages, and "." in an address octet moving on to the next octet.
 class WindowHandlers : public QObject {
     Q_OBJECT
   public:
-    WindowHandlers(form::MainForm& form, MainFormHandlers& handlers, QObject* parent = nullptr);
+    explicit WindowHandlers(form::MainForm& form, QObject* parent = nullptr);
 
     // The maker's web site, opened by the title label.
     static constexpr const char* MakerUrl = "https://www.talvo.com.ar";

@@ -108,7 +108,7 @@ void BlockSelection::cmdAdd_Click() {
     // The entry that took the first one's place; past the last entry the free list is left
     // without a selection.
     freeList.setListIndex(rows.first());
-    form_.cmdProgramar.setVisible(false);
+    form_.compiledImage.invalidate();
     // The blocks just moved stay selected, the last one current.
     QList<int> moved;
     for (int r = used.count() - int(rows.size()); r < used.count(); ++r) moved << r;
@@ -136,7 +136,7 @@ void BlockSelection::setPriority(int field) {
     freeList.removeItem(i);
     if (i >= freeList.count()) i = freeList.count() - 1;
     freeList.setListIndex(i);
-    form_.cmdProgramar.setVisible(false);
+    form_.compiledImage.invalidate();
 }
 
 void BlockSelection::clearPriority(int field) {
@@ -292,7 +292,6 @@ void BlockSelection::cmdAPrg_Click() {
 
 void BlockSelection::cmdCompilar_Click() {
     form_.lstCompilado.clear();
-    form_.cmdProgramar.setVisible(true);
     form_.lbProgramado.setCaption(QString());
     lbInfNodoClear(form_);
     ArmaRecorrido();
@@ -305,7 +304,7 @@ void BlockSelection::ArmaRecorrido() {
     form_.lbCompilado.setCaption(r.report);
     form_.PgBar1.setValue(0);
     // The node would keep only the first entries while believing it has them all.
-    if (!r.programmable) form_.cmdProgramar.setVisible(false);
+    form_.compiledImage.compiled(r.programmable);
 }
 
 void BlockSelection::showUsedCount() {
@@ -315,7 +314,7 @@ void BlockSelection::showUsedCount() {
 
 void BlockSelection::clearCompiled() {
     form_.lstCompilado.clear();
-    form_.cmdProgramar.setVisible(false);
+    form_.compiledImage.invalidate();
     form_.lbCompilado.setCaption(QString());
 }
 

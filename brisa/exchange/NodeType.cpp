@@ -61,7 +61,7 @@ void NodeType::AdaptaAlNodo() {
     const float hw = session_.hardVer;
     const float sw = session_.softVer;
     // A compiled image was built for the node chosen before; it may not fit this one.
-    form_.cmdProgramar.setVisible(false);
+    form_.compiledImage.invalidate();
     form_.cbBaudios.setListIndex(Baud4800);
     QString name;
     if (hw == 1.0f) {

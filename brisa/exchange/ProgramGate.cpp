@@ -4,6 +4,7 @@
 
 #include "BlockLists.h"
 #include "ConfigFields.h"
+#include "form/FormFields.h"
 #include "compiler/ProgrammingSequence.h"
 #include "compiler/Text.h"
 
@@ -45,16 +46,16 @@ QStringList programFaults(form::MainForm& form, const Session& session) {
     for (const ConfigField& field : configFields()) {
         if (field.part == ConfigField::Part::None || (field.part == ConfigField::Part::Mail && !mail))
             continue;
-        if (field.entry) {
-            const form::TextBox& box = *field.entry(form);
+        if (const form::TextBox* entry = form::entryOf(form, field)) {
+            const form::TextBox& box = *entry;
             if (!field.accepts(box.text()))
                 lines << (field.secret
                               ? QStringLiteral("Valor no válido en %1 (%2) (%3)")
                                     .arg(field.label, field.key, box.limitText())
                               : QStringLiteral("Valor no válido en %1 (%2): \"%3\" (%4)")
                                     .arg(field.label, field.key, box.text(), box.limitText()));
-        } else if (field.list) {
-            const form::ListControl& list = *field.list(form);
+        } else if (const form::ListControl* shown = form::listOf(form, field)) {
+            const form::ListControl& list = *shown;
             if (list.listIndex() < 0 || list.listIndex() > field.max - field.listOffset)
                 lines << QStringLiteral("Falta elegir %1 (%2)").arg(field.label, field.key);
         }

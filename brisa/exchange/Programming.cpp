@@ -24,7 +24,7 @@ void Programming::cmdProgramar_Click() {
     // variable 600): refused before the first frame, each fault named.
     const QStringList faults = programFaults(form_, session_);
     if (!faults.isEmpty()) {
-        form_.cmdProgramar.setVisible(false);
+        form_.compiledImage.invalidate();
         form_.lbProgramado.setCaption(faults.join(QStringLiteral("\r\n")));
         emit refused(faults.join(u'\n'));
         return;

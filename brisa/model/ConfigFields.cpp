@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "form/MainForm.h"
+#include "NumberText.h"
+#include "compiler/Text.h"
 
 namespace brisa {
 
@@ -18,6 +19,11 @@ const QString Prog = QStringLiteral("Prog");
 
 QString key(int digit, const char* name) { return QString::number(digit) + QLatin1String(name); }
 
+// The name of a control of an array of them in the window ("txtIP(2)").
+QString indexed(const char* control, int i) {
+    return QStringLiteral("%1(%2)").arg(QLatin1String(control)).arg(i);
+}
+
 // A field held in the record as a number of type T, reached through `ref`.
 template <typename T, typename Ref>
 ConfigField number(const QString& section, const QString& key, Ref ref) {
@@ -26,18 +32,21 @@ ConfigField number(const QString& section, const QString& key, Ref ref) {
     f.key = key;
     f.min = std::numeric_limits<T>::min();
     f.max = std::numeric_limits<T>::max();
-    f.text = [ref](const NodeConfig& c) { return QString::number(ref(const_cast<NodeConfig&>(c))); };
+    f.text = [ref](const NodeConfig& c) {
+        return QString::number(ref(const_cast<NodeConfig&>(c)));
+    };
     // A number the record's type cannot hold takes the nearest it can.
     f.setNumber = [ref](NodeConfig& c, qint64 v) {
-        ref(c) = T(std::clamp<qint64>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+        ref(c) =
+            T(std::clamp<qint64>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
     };
     return f;
 }
 
 // A number typed into the entry field `entry`, min..max, at most `length` characters.
-template <typename T, typename Ref, typename Entry>
+template <typename T, typename Ref>
 ConfigField entry(const QString& section, const QString& key, Ref ref, qint64 max, int length,
-                  Part part, const QString& label, Entry control) {
+                  Part part, const QString& label, const QString& control) {
     ConfigField f = number<T>(section, key, ref);
     f.kind = Kind::Entry;
     f.min = 0;
@@ -45,13 +54,13 @@ ConfigField entry(const QString& section, const QString& key, Ref ref, qint64 ma
     f.maxLength = length;
     f.part = part;
     f.label = label;
-    f.entry = control;
+    f.control = control;
     return f;
 }
 
-template <typename Ref, typename Entry>
+template <typename Ref>
 ConfigField text(const QString& section, const QString& key, Ref ref, int length, Part part,
-                 const QString& label, Entry control) {
+                 const QString& label, const QString& control) {
     ConfigField f;
     f.section = section;
     f.key = key;
@@ -61,7 +70,7 @@ ConfigField text(const QString& section, const QString& key, Ref ref, int length
     f.label = label;
     f.text = [ref](const NodeConfig& c) { return ref(const_cast<NodeConfig&>(c)); };
     f.setText = [ref](NodeConfig& c, const QString& v) { ref(c) = v; };
-    f.entry = control;
+    f.control = control;
     return f;
 }
 
@@ -81,9 +90,9 @@ ConfigField flag(const QString& key, Ref ref) {
     return f;
 }
 
-template <typename Ref, typename List>
+template <typename Ref>
 ConfigField position(const QString& section, const QString& key, Ref ref, int entries, int offset,
-                     Part part, const QString& label, List control) {
+                     Part part, const QString& label, const QString& control) {
     ConfigField f = number<qint16>(section, key, ref);
     f.kind = Kind::Position;
     f.min = offset;
@@ -91,7 +100,7 @@ ConfigField position(const QString& section, const QString& key, Ref ref, int en
     f.listOffset = offset;
     f.part = part;
     f.label = label;
-    f.list = control;
+    f.control = control;
     return f;
 }
 
@@ -108,18 +117,19 @@ ConfigField blocks(const QString& key, Ref ref, const QString& label) {
     return f;
 }
 
-#define REF(expr) [=](NodeConfig& c) -> auto& { return c.expr; }
-#define CONTROL(expr) [=](form::MainForm& f) { return &f.expr; }
+#define REF(expr) \
+    [=](NodeConfig & c) -> auto& { return c.expr; }
 
 QList<ConfigField> build() {
     using namespace limits;
     QList<ConfigField> all;
     all << number<qint16>(Sets, QStringLiteral("Baudios"), REF(baudios));
     all << position(Sets, QStringLiteral("Port"), REF(port), PcPorts, 1, Part::None,
-                    QStringLiteral("Puerto serie"), CONTROL(cbPSerie));
+                    QStringLiteral("Puerto serie"), QStringLiteral("cbPSerie"));
     // Written by the software version list itself, into the settings file only.
-    ConfigField softVer = position(Sets, QStringLiteral("SoftVer"), REF(softVer), SoftVersions, 0,
-                                   Part::None, QStringLiteral("Versión de software"), CONTROL(cbSoftVer));
+    ConfigField softVer =
+        position(Sets, QStringLiteral("SoftVer"), REF(softVer), SoftVersions, 0, Part::None,
+                 QStringLiteral("Versión de software"), QStringLiteral("cbSoftVer"));
     softVer.saved = false;
     all << softVer;
     // The node the program is for: keys that older readers do not know, so they ignore them.
@@ -134,28 +144,30 @@ QList<ConfigField> build() {
     all << version;
     for (int i = 0; i < 4; ++i) {
         all << entry<qint16>(Net, key(i, "IP"), REF(ip[i]), Octet, 3, Part::Network,
-                             QStringLiteral("Dirección IP"), CONTROL(txtIP[i]));
+                             QStringLiteral("Dirección IP"), indexed("txtIP", i));
         all << entry<qint16>(Net, key(i, "MASK"), REF(mask[i]), Octet, 3, Part::Network,
-                             QStringLiteral("Máscara de red"), CONTROL(txtMsk[i]));
+                             QStringLiteral("Máscara de red"), indexed("txtMsk", i));
         all << entry<qint16>(Net, key(i, "Gate"), REF(gate[i]), Octet, 3, Part::Network,
-                             QStringLiteral("Puerta de enlace"), CONTROL(txtGW[i]));
+                             QStringLiteral("Puerta de enlace"), indexed("txtGW", i));
     }
     all << text(Net, QStringLiteral("From"), REF(from), TextLen, Part::Mail,
-                QStringLiteral("Remitente"), CONTROL(txtRemitente));
-    ConfigField pass = text(Net, QStringLiteral("Pass"), REF(pass), PassLen, Part::Mail,
-                            QStringLiteral("Contraseña del servidor"), CONTROL(txtAutPass));
+                QStringLiteral("Remitente"), QStringLiteral("txtRemitente"));
+    ConfigField pass =
+        text(Net, QStringLiteral("Pass"), REF(pass), PassLen, Part::Mail,
+             QStringLiteral("Contraseña del servidor"), QStringLiteral("txtAutPass"));
     pass.secret = true;
     all << pass;
     all << text(Net, QStringLiteral("POP"), REF(pop), TextLen, Part::Mail,
-                QStringLiteral("Servidor POP"), CONTROL(txtPop));
+                QStringLiteral("Servidor POP"), QStringLiteral("txtPop"));
     all << text(Net, QStringLiteral("SMTP"), REF(smtp), TextLen, Part::Mail,
-                QStringLiteral("Servidor SMTP"), CONTROL(txtSMTP));
+                QStringLiteral("Servidor SMTP"), QStringLiteral("txtSMTP"));
     all << text(Net, QStringLiteral("Usser"), REF(usser), TextLen, Part::Mail,
-                QStringLiteral("Usuario del servidor"), CONTROL(txtAutUser));
+                QStringLiteral("Usuario del servidor"), QStringLiteral("txtAutUser"));
     all << position(Net, QStringLiteral("MinPop"), REF(minPop), MinPopEntries, 0, Part::Mail,
-                    QStringLiteral("Revisar correo"), CONTROL(cbMinutosPop));
-    ConfigField nodoPass = text(Net, QStringLiteral("NodoPASS"), REF(nodoPass), NodoPassLen,
-                                Part::Mail, QStringLiteral("Contraseña del nodo"), CONTROL(txtNodoPASS));
+                    QStringLiteral("Revisar correo"), QStringLiteral("cbMinutosPop"));
+    ConfigField nodoPass =
+        text(Net, QStringLiteral("NodoPASS"), REF(nodoPass), NodoPassLen, Part::Mail,
+             QStringLiteral("Contraseña del nodo"), QStringLiteral("txtNodoPASS"));
     nodoPass.alphanumeric = true;
     nodoPass.secret = true;
     all << nodoPass;
@@ -163,7 +175,7 @@ QList<ConfigField> build() {
     all << number<qint16>(Net, QStringLiteral("Autenticar"), REF(autenticar));
     ConfigField tcpPort =
         entry<qint32>(Net, QStringLiteral("TcpPort"), REF(tcpPort), TcpPort, 5, Part::Network,
-                      QStringLiteral("Puerto Tcp/Ip"), CONTROL(txtPort));
+                      QStringLiteral("Puerto Tcp/Ip"), QStringLiteral("txtPort"));
     tcpPort.laterKey = true;
     all << tcpPort;
     const auto triggerFlags = [&all](int n) {
@@ -176,20 +188,22 @@ QList<ConfigField> build() {
     };
     const auto triggerValues = [&all](int n) {
         all << entry<qint16>(Net, key(n, "VrTr"), REF(trigger[n].vrTr), Variable, 3, Part::Mail,
-                             QStringLiteral("Variable del PLC"), CONTROL(txtTriggerMail[n]));
+                             QStringLiteral("Variable del PLC"), indexed("txtTriggerMail", n));
         all << entry<qint32>(Net, key(n, "VlTr"), REF(trigger[n].vlTr), Value, 5, Part::Mail,
-                             QStringLiteral("Valor de comparación"), CONTROL(txtValTriggerMail[n]));
+                             QStringLiteral("Valor de comparación"),
+                             indexed("txtValTriggerMail", n));
     };
     for (int n = 0; n < MailAccounts; ++n) {
         all << text(Net, key(n, "Msg"), REF(mail[n].msg), MsgLen, Part::Mail,
-                    QStringLiteral("Texto del correo"), CONTROL(txtMensaje[n]));
+                    QStringLiteral("Texto del correo"), indexed("txtMensaje", n));
         all << text(Net, key(n, "Dst"), REF(mail[n].dst), TextLen, Part::Mail,
-                    QStringLiteral("Destinatario"), CONTROL(txtDestinatario[n]));
+                    QStringLiteral("Destinatario"), indexed("txtDestinatario", n));
         all << text(Net, key(n, "Subject"), REF(mail[n].subject), TextLen, Part::Mail,
-                    QStringLiteral("Asunto"), CONTROL(txtAsunto[n]));
+                    QStringLiteral("Asunto"), indexed("txtAsunto", n));
         triggerValues(n);
         all << entry<qint16>(Net, key(n, "VarAttch"), REF(mail[n].varAttch), Variable, 5,
-                             Part::Mail, QStringLiteral("Variable adjunta"), CONTROL(txtVarAttach[n]));
+                             Part::Mail, QStringLiteral("Variable adjunta"),
+                             indexed("txtVarAttach", n));
         all << number<qint16>(Net, key(n, "Attch"), REF(mail[n].attch));
         triggerFlags(n);
     }
@@ -200,19 +214,18 @@ QList<ConfigField> build() {
     all << blocks(QStringLiteral("BlockF1"), REF(blockF1), QStringLiteral("Bloque prioritario 1"));
     all << blocks(QStringLiteral("BlockF2"), REF(blockF2), QStringLiteral("Bloque prioritario 2"));
     all << position(Prog, QStringLiteral("Baud232"), REF(baud232), Speeds, 0, Part::Header,
-                    QStringLiteral("Velocidad RS-232"), CONTROL(cbBaudios232));
+                    QStringLiteral("Velocidad RS-232"), QStringLiteral("cbBaudios232"));
     all << position(Prog, QStringLiteral("Baud485"), REF(baud485), Speeds, 0, Part::Header,
-                    QStringLiteral("Velocidad RS-485"), CONTROL(cbBaudios485));
+                    QStringLiteral("Velocidad RS-485"), QStringLiteral("cbBaudios485"));
     all << number<qint16>(Prog, QStringLiteral("Port232"), REF(port232));
     all << position(Prog, QStringLiteral("Id232"), REF(id232), Ids, 0, Part::Header,
-                    QStringLiteral("ID RS-232"), CONTROL(cbId232));
+                    QStringLiteral("ID RS-232"), QStringLiteral("cbId232"));
     all << position(Prog, QStringLiteral("Id485"), REF(id485), Ids, 0, Part::Header,
-                    QStringLiteral("ID RS-485"), CONTROL(cbId485));
+                    QStringLiteral("ID RS-485"), QStringLiteral("cbId485"));
     return all;
 }
 
 #undef REF
-#undef CONTROL
 
 }  // namespace
 
@@ -221,10 +234,19 @@ QString softwareVersionText(int position) {
     return QStringLiteral("%1.%2").arg(v / 100).arg(v % 100, 2, 10, QLatin1Char('0'));
 }
 
+bool withinLimits(const QString& text, int maxLength, bool alphanumeric,
+                  std::optional<EntryRange> range) {
+    if (maxLength > 0 && text.size() > maxLength) return false;
+    if (alphanumeric && !compiler::isAsciiAlphanumeric(text)) return false;
+    if (!range || text.isEmpty()) return true;
+    const auto n = parseInteger(text);
+    return n && *n >= range->min && *n <= range->max;
+}
+
 bool ConfigField::accepts(const QString& shown) const {
-    std::optional<form::TextBox::Range> range;
-    if (kind == Kind::Entry) range = form::TextBox::Range{int(min), int(max)};
-    return form::TextBox::withinLimits(shown, maxLength, alphanumeric, range);
+    std::optional<EntryRange> range;
+    if (kind == Kind::Entry) range = EntryRange{int(min), int(max)};
+    return withinLimits(shown, maxLength, alphanumeric, range);
 }
 
 const QList<ConfigField>& configFields() {

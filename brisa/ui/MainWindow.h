@@ -4,9 +4,9 @@
 #include <QPointer>
 
 #include "App.h"
+#include "DiagnosisWindow.h"
 #include "DwPrgWindow.h"
 #include "FormBinding.h"
-#include "DiagnosisWindow.h"
 #include "FrameMonitorWindow.h"
 #include "HelpWindow.h"
 #include "WizardWindow.h"
@@ -19,9 +19,12 @@ class QLineEdit;
 
 namespace brisa::ui {
 
+class StatusLine;
+
 // frmMain: the configurator's main window. It lays out widgets for the controls of the App's
 // form and binds them; every decision is the App's. What only a window can do lives here:
-// the file dialogs, the About window, help, and closing.
+// the file dialogs, help, the tool windows, and closing. Its pages are laid out in
+// MainWindowPages.cpp, the status line in StatusLine, the About window in AboutDialog.
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -58,7 +61,10 @@ class MainWindow : public QMainWindow {
   private:
     template <typename W, typename C>
     W* make(C& control);
+    // An entry field `columns` characters wide (0: as wide as its row); without `columns`, as
+    // wide as the length its field of the record takes, when that is short.
     QLineEdit* field(form::TextBox& t, int columns);
+    QLineEdit* field(form::TextBox& t);
     ClickableLabel* link(form::Label& l);
     // An address row of four octets, with its caption, added to `form`.
     void ipRow(QFormLayout* form, std::array<form::TextBox, 4>& octets, const QString& name);
@@ -83,6 +89,16 @@ class MainWindow : public QMainWindow {
     HelpWindow* help_ = nullptr;
     QPointer<FrameMonitorWindow> monitor_;
     QPointer<DiagnosisWindow> diagnosis_;
+    StatusLine* statusLine_ = nullptr;
 };
+
+// A widget of kind W for `control`, under its name, bound to it.
+template <typename W, typename C>
+W* MainWindow::make(C& control) {
+    auto* w = new W(this);
+    w->setObjectName(control.objectName());
+    binding_.bind(control, w);
+    return w;
+}
 
 }  // namespace brisa::ui

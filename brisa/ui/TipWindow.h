@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "FormBinding.h"
-#include "wizard/TipForm.h"
+#include "form/TipForm.h"
 
 namespace brisa::ui {
 

@@ -29,6 +29,7 @@
 #include "IniFile.h"
 #include "NumberText.h"
 #include "compiler/Image.h"
+#include "form/FormFields.h"
 
 namespace {
 
@@ -61,8 +62,9 @@ fuzz::WindowState asTheCodePageHoldsIt(fuzz::WindowState state) {
 QString outsideTheDescription(brisa::App& app) {
     brisa::form::MainForm& form = app.form;
     for (const brisa::ConfigField& field : brisa::configFields()) {
-        if (!field.entry) continue;
-        const QString shown = field.entry(form)->text();
+        const brisa::form::TextBox* entry = brisa::form::entryOf(form, field);
+        if (!entry) continue;
+        const QString shown = entry->text();
         if (!field.accepts(shown)) return field.key + QStringLiteral(" shows ") + shown;
     }
     const brisa::BlockLists lists{form.lstBlockFree.items(), form.lstUsed.items(),

@@ -7,9 +7,9 @@
 
 #include "QtPrinters.h"
 #include "Session.h"
-#include "wizard/TipForm.h"
+#include "form/TipForm.h"
 #include "wizard/Wizard.h"
-#include "wizard/WizardForm.h"
+#include "form/WizardForm.h"
 
 using brisa::wizard::Wizard;
 

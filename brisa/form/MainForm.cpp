@@ -1,21 +1,25 @@
 #include "MainForm.h"
 
 #include "ConfigFields.h"
+#include "FormFields.h"
 
 namespace brisa::form {
 
 namespace {
 
 template <typename C, std::size_t N>
-void name(std::array<C, N>& controls, const char* base) {
-    for (std::size_t i = 0; i < N; ++i)
+void name(QHash<QString, Control*>& byName, std::array<C, N>& controls, const char* base) {
+    for (std::size_t i = 0; i < N; ++i) {
         controls[i].setObjectName(QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(i));
+        byName.insert(controls[i].objectName(), &controls[i]);
+    }
 }
 
-// The limits of the record's fields come from their description (ConfigFields).
-void limit(TextBox& t, int, const QString& tip) { t.setToolTip(tip); }
+// The limits of the record's fields come from their description (ConfigFields): here only
+// what the user reads about them, and what a new window shows.
+void limit(TextBox& t, const QString& tip) { t.setToolTip(tip); }
 
-void limitNumber(TextBox& t, int, int, const QString& initial, const QString& tip) {
+void limitNumber(TextBox& t, const QString& initial, const QString& tip) {
     t.setToolTip(tip);
     t.setText(initial);
 }
@@ -23,26 +27,26 @@ void limitNumber(TextBox& t, int, int, const QString& initial, const QString& ti
 }  // namespace
 
 MainForm::MainForm(QObject* parent) : QObject(parent) {
-    name(txtIP, "txtIP");
-    name(txtMsk, "txtMsk");
-    name(txtGW, "txtGW");
-    name(txtAsunto, "txtAsunto");
-    name(txtDestinatario, "txtDestinatario");
-    name(txtMensaje, "txtMensaje");
-    name(txtVarAttach, "txtVarAttach");
-    name(txtTriggerMail, "txtTriggerMail");
-    name(txtValTriggerMail, "txtValTriggerMail");
-    name(chkAttachVar, "chkAttachVar");
-    name(opVarTipoBit, "opVarTipoBit");
-    name(opVarTipoByte, "opVarTipoByte");
-    name(opVarTipoWord, "opVarTipoWord");
-    name(opValMenor, "opValMenor");
-    name(opValIgual, "opValIgual");
-    name(opValMayor, "opValMayor");
-    name(opMailRta, "opMailRta");
-    name(opPortPLC, "opPortPLC");
-    name(txtPri, "txtPri");
-    for (auto [c, n] : std::initializer_list<std::pair<QObject*, const char*>>{
+    name(byName_, txtIP, "txtIP");
+    name(byName_, txtMsk, "txtMsk");
+    name(byName_, txtGW, "txtGW");
+    name(byName_, txtAsunto, "txtAsunto");
+    name(byName_, txtDestinatario, "txtDestinatario");
+    name(byName_, txtMensaje, "txtMensaje");
+    name(byName_, txtVarAttach, "txtVarAttach");
+    name(byName_, txtTriggerMail, "txtTriggerMail");
+    name(byName_, txtValTriggerMail, "txtValTriggerMail");
+    name(byName_, chkAttachVar, "chkAttachVar");
+    name(byName_, opVarTipoBit, "opVarTipoBit");
+    name(byName_, opVarTipoByte, "opVarTipoByte");
+    name(byName_, opVarTipoWord, "opVarTipoWord");
+    name(byName_, opValMenor, "opValMenor");
+    name(byName_, opValIgual, "opValIgual");
+    name(byName_, opValMayor, "opValMayor");
+    name(byName_, opMailRta, "opMailRta");
+    name(byName_, opPortPLC, "opPortPLC");
+    name(byName_, txtPri, "txtPri");
+    for (auto [c, n] : std::initializer_list<std::pair<Control*, const char*>>{
              {&txtPort, "txtPort"},           {&frPopPLC, "frPopPLC"},
              {&txtSMTP, "txtSMTP"},           {&txtPop, "txtPop"},
              {&txtRemitente, "txtRemitente"}, {&chkAutenticacion, "chkAutenticacion"},
@@ -87,8 +91,10 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
              {&cbDevices, "cbDevices"},       {&txtDevice, "txtDevice"},
              {&cmdDevices, "cmdDevices"},
              {&lbStatus, "lbStatus"},
-         })
+         }) {
         c->setObjectName(QLatin1String(n));
+        byName_.insert(c->objectName(), c);
+    }
 
     using namespace limits;
     // Each address row's help covers the whole row, whose octets would hide a tooltip of the
@@ -100,11 +106,11 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
                                           "(necesario para enviar y recibir e-mail).");
     const auto rowTip = [](const QString& own, const QString& row) { return own + u'\n' + row; };
     for (int i = 0; i < 4; ++i) {
-        limitNumber(txtIP[i], 3, Octet, QStringLiteral("000"),
+        limitNumber(txtIP[i], QStringLiteral("000"),
                     rowTip(QStringLiteral("Dirección IP"), ipHelp));
-        limitNumber(txtMsk[i], 3, Octet, i < 3 ? QStringLiteral("255") : QStringLiteral("000"),
+        limitNumber(txtMsk[i], i < 3 ? QStringLiteral("255") : QStringLiteral("000"),
                     rowTip(QStringLiteral("Máscara de red"), mskHelp));
-        limitNumber(txtGW[i], 3, Octet, QStringLiteral("000"),
+        limitNumber(txtGW[i], QStringLiteral("000"),
                     rowTip(QStringLiteral("Dirección IP"), gwHelp));
         txtIP[i].setStatusTip(ipHelp);
         txtMsk[i].setStatusTip(mskHelp);
@@ -112,15 +118,15 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
         // An address is typed as it is written: "192.168.1.50" in one go.
         for (TextBox* octet : {&txtIP[i], &txtMsk[i], &txtGW[i]}) octet->setAdvanceKey(u'.');
     }
-    limitNumber(txtPort, 5, TcpPort, QStringLiteral("502"), QStringLiteral("Puerto Tcp/Ip"));
+    limitNumber(txtPort, QStringLiteral("502"), QStringLiteral("Puerto Tcp/Ip"));
     txtPort.setStatusTip(QStringLiteral("Puerto de enlace (502 para ModBus esclavo)"));
 
     for (int n = 0; n < MailAccounts; ++n) {
-        limit(txtDestinatario[n], TextLen, QStringLiteral("Dirección de quien recibirá el correo"));
+        limit(txtDestinatario[n], QStringLiteral("Dirección de quien recibirá el correo"));
         txtDestinatario[n].setStatusTip(QStringLiteral("Dejar vacío para no enviar (deshabilitado)"));
-        limit(txtAsunto[n], TextLen, QStringLiteral("Título del correo"));
-        limit(txtMensaje[n], MsgLen, QStringLiteral("Texto del correo (mensaje)"));
-        limitNumber(txtVarAttach[n], 5, Variable, QStringLiteral("0"),
+        limit(txtAsunto[n], QStringLiteral("Título del correo"));
+        limit(txtMensaje[n], QStringLiteral("Texto del correo (mensaje)"));
+        limitNumber(txtVarAttach[n], QStringLiteral("0"),
                     QStringLiteral("Variable del PLC a enviar con el e-mail"));
         chkAttachVar[n].setCaption(QStringLiteral("Adjuntar &valor de la variable al mensaje"));
         opMailRta[n].setCaption(QStringLiteral("&%1").arg(n + 1));
@@ -129,9 +135,9 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
         mailRtaGroup.add(opMailRta[n]);
     }
     for (int n = 0; n < TriggerSets; ++n) {
-        limitNumber(txtTriggerMail[n], 3, Variable, QStringLiteral("0"),
+        limitNumber(txtTriggerMail[n], QStringLiteral("0"),
                     QStringLiteral("Variable del PLC"));
-        limitNumber(txtValTriggerMail[n], 5, Value, QStringLiteral("0"),
+        limitNumber(txtValTriggerMail[n], QStringLiteral("0"),
                     QStringLiteral("Valor de comparación"));
         opVarTipoBit[n].setCaption(QStringLiteral("&Bit"));
         opVarTipoByte[n].setCaption(QStringLiteral("Byt&e (8 bit)"));
@@ -145,12 +151,12 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
             valGroup[n].add(*b);
     }
 
-    limit(txtSMTP, TextLen, QStringLiteral("Servidor de correo saliente (SMTP)"));
-    limit(txtPop, TextLen, QStringLiteral("Servidor de correo entrante (POP)"));
-    limit(txtRemitente, TextLen, QStringLiteral("Dirección de correo de quien envía"));
-    limit(txtAutUser, TextLen, QStringLiteral("Nombre para identificarse en el servidor"));
-    limit(txtAutPass, PassLen, QStringLiteral("Contraseña para identificarse en el servidor"));
-    limit(txtNodoPASS, NodoPassLen, QStringLiteral("Contraseña: obligatorio 4 letras y/o números"));
+    limit(txtSMTP, QStringLiteral("Servidor de correo saliente (SMTP)"));
+    limit(txtPop, QStringLiteral("Servidor de correo entrante (POP)"));
+    limit(txtRemitente, QStringLiteral("Dirección de correo de quien envía"));
+    limit(txtAutUser, QStringLiteral("Nombre para identificarse en el servidor"));
+    limit(txtAutPass, QStringLiteral("Contraseña para identificarse en el servidor"));
+    limit(txtNodoPASS, QStringLiteral("Contraseña: obligatorio 4 letras y/o números"));
     txtNodoPASS.setStatusTip(QStringLiteral("Contraseña identificadora para reconocer e-mails "
                                             "recibidos. Debe tener exactamente 4 caracteres."));
     chkAutenticacion.setCaption(QStringLiteral("El servidor requiere a&utenticación"));
@@ -178,7 +184,6 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     for (TextBox& t : txtPri) t.setLocked(true);
     cmdProgramar.setCaption(QStringLiteral("&Programar "));
     cmdProgramar.setToolTip(QStringLiteral("Enviar al nodo configuración"));
-    cmdProgramar.setVisible(false);  // shown by compiling
     cmdVerificar.setCaption(QStringLiteral("&Verificar"));
     cmdVerificar.setToolTip(QStringLiteral("Leer la memoria del nodo y compararla con lo enviado"));
     cmdVerificar.setVisible(false);  // shown when a programming run completes
@@ -246,8 +251,9 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     // Every entry field of the record takes its limits from the record's description, and its
     // tooltip says them, so that a refused keystroke is not a mystery.
     for (const ConfigField& field : configFields()) {
-        if (!field.entry) continue;
-        TextBox& t = *field.entry(*this);
+        TextBox* entry = entryOf(*this, field);
+        if (!entry) continue;
+        TextBox& t = *entry;
         t.setMaxLength(field.maxLength);
         if (field.kind == ConfigField::Kind::Entry) t.setRange(int(field.min), int(field.max));
         t.setAlphanumeric(field.alphanumeric);

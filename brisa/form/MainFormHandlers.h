@@ -42,8 +42,6 @@ class MainFormHandlers : public QObject {
     void cbSoftVer_Click();
     void cbMinutosPop_Click();
     void chkAutenticacion_Click();
-    // A change that makes a compiled image stale: "Programar" is hidden until the next compile.
-    void invalidateCompiled();
 
   signals:
     // The software version changed: the window must adapt to the node (AdaptaAlNodo).

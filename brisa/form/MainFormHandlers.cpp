@@ -26,10 +26,7 @@ MainFormHandlers::MainFormHandlers(MainForm& form, Session& session, ConfigFiles
     connect(&form.cbMinutosPop, &ListControl::click, this, &MainFormHandlers::cbMinutosPop_Click);
     connect(&form.chkAutenticacion, &CheckBox::click, this,
             &MainFormHandlers::chkAutenticacion_Click);
-    for (ComboBox* list : {&form.cbBaudios232, &form.cbBaudios485, &form.cbId232, &form.cbId485})
-        connect(list, &ListControl::click, this, &MainFormHandlers::invalidateCompiled);
-    for (OptionButton& option : form.opPortPLC)
-        connect(&option, &OptionButton::click, this, &MainFormHandlers::invalidateCompiled);
+    form.compiledImage.watchChoices();
 }
 
 void MainFormHandlers::FillPortLists() {
@@ -131,6 +128,5 @@ void MainFormHandlers::chkAutenticacion_Click() {
         form_.pnlAutent.setEnabled(false);
 }
 
-void MainFormHandlers::invalidateCompiled() { form_.cmdProgramar.setVisible(false); }
 
 }  // namespace brisa

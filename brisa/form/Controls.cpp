@@ -1,9 +1,8 @@
 #include "Controls.h"
 
-#include "NumberText.h"
-#include "compiler/Text.h"
-
 #include <algorithm>
+
+#include "NumberText.h"
 
 namespace brisa::form {
 
@@ -59,15 +58,6 @@ void TextBox::setMaxLength(int n) {
     setText(text_);
 }
 
-bool TextBox::withinLimits(const QString& text, int maxLength, bool alphanumeric,
-                           std::optional<Range> range) {
-    if (maxLength > 0 && text.size() > maxLength) return false;
-    if (alphanumeric && !compiler::isAsciiAlphanumeric(text)) return false;
-    if (!range || text.isEmpty()) return true;
-    const auto n = parseInteger(text);
-    return n && *n >= range->min && *n <= range->max;
-}
-
 QString TextBox::limitText() const {
     if (range_) return QStringLiteral("Valor entre %1 y %2").arg(range_->min).arg(range_->max);
     if (alphanumeric_) return QStringLiteral("Solo letras y números, hasta %1").arg(maxLength_);
@@ -121,7 +111,7 @@ bool ListControl::setListIndex(int i) {
     // Whether the selection is already just that entry (or none), without building the list
     // for it: loads and "Descompilar" choose a few hundred entries.
     const bool same = index_ == i && (i >= 0 ? selected_.size() == 1 && selected_.first() == i
-                                              : selected_.isEmpty());
+                                             : selected_.isEmpty());
     if (!same) {
         index_ = i;
         selected_ = i >= 0 ? QList<int>{i} : QList<int>{};

@@ -6,6 +6,8 @@
 #include <QVector>
 #include <optional>
 
+#include "ConfigFields.h"
+
 namespace brisa::form {
 
 // What a window control shows, kept apart from any widget. Widgets only mirror these objects
@@ -66,10 +68,7 @@ class TextBox : public Control {
     static QString oneLine(const QString& text);
     int maxLength() const { return maxLength_; }  // 0: no limit
     void setMaxLength(int n);
-    struct Range {
-        int min;
-        int max;
-    };
+    using Range = EntryRange;
     std::optional<Range> range() const { return range_; }
     void setRange(int min, int max) { range_ = Range{min, max}; }
     // Only ASCII letters and digits (the node's e-mail password travels in a mail subject).
@@ -78,10 +77,14 @@ class TextBox : public Control {
     // Whether the user may leave this text in the field: within the length, only letters and
     // digits where so restricted, and, for a field with a range, empty or a decimal number
     // inside it.
-    bool accepts(const QString& text) const { return withinLimits(text, maxLength_, alphanumeric_, range_); }
+    bool accepts(const QString& text) const {
+        return withinLimits(text, maxLength_, alphanumeric_, range_);
+    }
     // The same for any such limits (the configuration's description holds them too).
     static bool withinLimits(const QString& text, int maxLength, bool alphanumeric,
-                             std::optional<Range> range);
+                             std::optional<Range> range) {
+        return brisa::withinLimits(text, maxLength, alphanumeric, range);
+    }
     // What the field takes, in words: "Valor entre 0 y 511", "Hasta 49 caracteres", or empty.
     QString limitText() const;
     // The widget refused a keystroke or a paste: says why (refused) instead of leaving the

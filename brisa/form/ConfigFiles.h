@@ -6,6 +6,7 @@
 
 #include "IniFile.h"
 #include "MessagePresenter.h"
+#include "RecordFile.h"
 #include "Session.h"
 #include "files/SafeFile.h"
 #include "form/MainForm.h"
@@ -14,7 +15,7 @@ namespace brisa {
 
 struct SaveResult {
     bool ok = true;
-    QString error;  // why it failed, in Spanish
+    QString error;                            // why it failed, in Spanish
     files::Cause cause = files::Cause::None;  // a value that cannot be saved: None
     QString path;  // the file meant, a link followed (empty when it did not get that far)
     // What the writer said.
@@ -52,11 +53,6 @@ struct LoadResult {
 // is not valid refuses the file, leaving the record and the window as they were. Filling the
 // window selects lists and options, so their handlers run as if the user had chosen; the
 // loading flag is held meanwhile.
-// The position in the software version list of a version's text ("1.50": 50); none for a
-// text that names no version. A program file's "VerNodo", when it names one, decides the
-// version, and its "SoftVer" is then not read.
-std::optional<qint16> versionPosition(const QString& text);
-
 class ConfigFiles {
   public:
     ConfigFiles(Session& session, form::MainForm& form, MessagePresenter& messages);
@@ -65,7 +61,7 @@ class ConfigFiles {
     // read the window. A file that would hold what it holds already is not written again.
     // A program file replaces only an empty file or one that loads as a program file: the
     // lines kept are then all well-formed, and what is saved loads back as saved.
-    enum class Kind { Settings, Program };
+    using Kind = ConfigFileKind;
     SaveResult SaveConfig(const QString& path, Kind kind);
     SaveResult SaveConfig(const QString& path);  // the settings file's rules
     // Sets every key of the record in `file`, keeping what else it holds: what SaveConfig
@@ -94,7 +90,8 @@ class ConfigFiles {
     // the load said (brisa-cli refuses to program a file that did not load whole). A file
     // that names no node keeps the one shown and says which, unless `tellKeptNode` is false
     // (brisa-cli when its command line chooses the node).
-    bool loadProgramFile(const QString& path, LoadResult* result = nullptr, bool tellKeptNode = true);
+    bool loadProgramFile(const QString& path, LoadResult* result = nullptr,
+                         bool tellKeptNode = true);
     // The same for a program file already read; `name` names it in the messages.
     bool loadProgram(const IniFile& file, const QString& name, LoadResult* result = nullptr,
                      bool tellKeptNode = true);
@@ -125,10 +122,6 @@ class ConfigFiles {
     // Tells the user what a "Cargar" of `path` gave; false when the file was refused.
     bool reportProgramLoad(const QString& path, const LoadResult& r, bool tellKeptNode);
     LoadResult loadFrom(const IniFile& file, Kind kind);
-    // Fills the window from the record; `before` is the record before the load, `keep` the
-    // keys whose fields stay as they are.
-    QStringList fillWindow(const NodeConfig& before, const QStringList& keep,
-                           const QStringList& fromFile);
     void reportSkipped(const QString& title, const QString& path, const QStringList& keys);
     void reportLoaded(const QString& title, const QString& path, const LoadResult& r);
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <array>
 
+#include "CompiledImage.h"
 #include "Controls.h"
 #include "NodeConfig.h"
 
@@ -39,7 +41,7 @@ class MainForm : public QObject {
     TextBox txtNodoPASS;
 
     // --- the window itself ---
-    Label lbVersion;                       // title with the program version; a link to the maker
+    Label lbVersion;  // title with the program version; a link to the maker
     TabControl Tab1, tabEth, TabMail;
     MenuItem mnCargarArchivo, mnAcercaDe, mnAyuda, mnMemH, nmRecupProg;
     CommandButton cmdEnd, cmdLoadPrg, cmdSavePrg;
@@ -104,11 +106,22 @@ class MainForm : public QObject {
     };
     std::array<CaptionedLabel, 13> nodeInfoFields();
 
+    // The control of this name ("txtIP(2)", "cbPSerie"), or nullptr.
+    Control* control(const QString& name) const { return byName_.value(name); }
+
   signals:
     void focusRequested(brisa::form::Control* control);
     // An entry field of the record refused what the user typed; `why` is its limit
     // ("Valor entre 0 y 511"), for the status line.
     void entryRefused(const QString& why);
+
+  public:
+    // Whether "Programar" is offered: the one owner of that decision (the main window's
+    // handlers have it watch the user's choices).
+    CompiledImage compiledImage{*this};
+
+  private:
+    QHash<QString, Control*> byName_;
 };
 
 }  // namespace brisa::form
