@@ -28,8 +28,8 @@ void RoundTrip(benchmark::State& state, bool write, Watcher watcher = Watcher::N
     ztk.readProperties(ztklink::MemoryPropertyStore{});
     ztklink::frame::Data data{};
     for (int i = 0; i < 16; ++i) data[i] = static_cast<std::uint8_t>(i * 7);
-    const QByteArray reply = ztklink::frame::toByteArray(
-        ztklink::frame::blockFrame(1, write ? 0x0A : 0x0B, 5, data));
+    const QByteArray reply =
+        ztklink::frame::toByteArray(ztklink::frame::blockFrame(1, write ? 0x0A : 0x0B, 5, data));
     qint64 replies = 0;
     QObject::connect(&ztk, &ztklink::CommZTK90::RespuestaPLC, [&] { ++replies; });
     qint64 frames = 0;
@@ -64,8 +64,12 @@ void RoundTrip(benchmark::State& state, bool write, Watcher watcher = Watcher::N
 void ReadRoundTrip(benchmark::State& state) { RoundTrip(state, false); }
 void WriteRoundTrip(benchmark::State& state) { RoundTrip(state, true); }
 
-void WriteRoundTripCountingFrames(benchmark::State& state) { RoundTrip(state, true, Watcher::Counter); }
-void WriteRoundTripFrameMonitor(benchmark::State& state) { RoundTrip(state, true, Watcher::Monitor); }
+void WriteRoundTripCountingFrames(benchmark::State& state) {
+    RoundTrip(state, true, Watcher::Counter);
+}
+void WriteRoundTripFrameMonitor(benchmark::State& state) {
+    RoundTrip(state, true, Watcher::Monitor);
+}
 
 BENCHMARK(ReadRoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteRoundTrip)->Unit(benchmark::kMicrosecond);

@@ -8,15 +8,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QFile>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <string>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "App.h"
 #include "QtSerialPort.h"
@@ -89,18 +89,20 @@ bool startSer2net(QProcess& server, const QTemporaryDir& dir, const QString& lin
     *port = probe.serverPort();
     probe.close();
     // Raw TCP carries the line as the server set it; RFC 2217 starts elsewhere and sets it.
-    const QString serverLine = rfc2217 ? QStringLiteral("1200n81")
-                                       : QStringLiteral("%1%2").arg(line.baud).arg(
-                                             line.plcPort == ztklink::A ? "e82" : "n81");
+    const QString serverLine =
+        rfc2217
+            ? QStringLiteral("1200n81")
+            : QStringLiteral("%1%2").arg(line.baud).arg(line.plcPort == ztklink::A ? "e82" : "n81");
     QFile config(dir.filePath(QStringLiteral("ser2net.yaml")));
     if (!config.open(QIODevice::WriteOnly)) return false;
-    config.write(QStringLiteral("connection: &bench\n  accepter: %1tcp,127.0.0.1,%2\n"
-                                "  connector: serialdev,%3,%4,local\n%5")
-                     .arg(rfc2217 ? QStringLiteral("telnet(rfc2217),") : QString())
-                     .arg(*port)
-                     .arg(link, serverLine,
-                          noCharDelay ? QStringLiteral("  options:\n    chardelay: false\n") : QString())
-                     .toUtf8());
+    config.write(
+        QStringLiteral("connection: &bench\n  accepter: %1tcp,127.0.0.1,%2\n"
+                       "  connector: serialdev,%3,%4,local\n%5")
+            .arg(rfc2217 ? QStringLiteral("telnet(rfc2217),") : QString())
+            .arg(*port)
+            .arg(link, serverLine,
+                 noCharDelay ? QStringLiteral("  options:\n    chardelay: false\n") : QString())
+            .toUtf8());
     config.close();
     server.start(QStringLiteral("ser2net"), {"-n", "-d", "-c", config.fileName(), "-P",
                                              dir.filePath(QStringLiteral("ser2net.pid"))});
@@ -110,9 +112,11 @@ bool startSer2net(QProcess& server, const QTemporaryDir& dir, const QString& lin
     t.start();
     QEventLoop wait;
     QObject::connect(&s, &QTcpSocket::connected, &wait, &QEventLoop::quit);
-    QObject::connect(&s, &QTcpSocket::errorOccurred, &wait, [&] { QTimer::singleShot(20, &wait, &QEventLoop::quit); });
+    QObject::connect(&s, &QTcpSocket::errorOccurred, &wait,
+                     [&] { QTimer::singleShot(20, &wait, &QEventLoop::quit); });
     while (t.elapsed() < 5000 && server.state() != QProcess::NotRunning) {
-        if (s.state() == QAbstractSocket::UnconnectedState) s.connectToHost(QHostAddress::LocalHost, *port);
+        if (s.state() == QAbstractSocket::UnconnectedState)
+            s.connectToHost(QHostAddress::LocalHost, *port);
         wait.exec();
         if (s.state() == QAbstractSocket::ConnectedState) {
             s.abort();
@@ -182,7 +186,8 @@ bool runOne(const Line& line, const char* via) {
         loop.quit();
     });
     QObject::connect(&app.dispatch, &brisa::exchange::Dispatch::failed, &loop, &QEventLoop::quit);
-    QObject::connect(&app.programming, &brisa::exchange::Programming::refused, &loop, &QEventLoop::quit);
+    QObject::connect(&app.programming, &brisa::exchange::Programming::refused, &loop,
+                     &QEventLoop::quit);
     QElapsedTimer elapsed;
     elapsed.start();
     // Pressed inside the loop: a refusal before the first frame comes at once.
@@ -202,11 +207,12 @@ bool runOne(const Line& line, const char* via) {
     }
     QList<double> s = timing->sharesUs;
     std::sort(s.begin(), s.end());
-    std::printf("%-8s %-10s %7.3f s  floor %6.2f s  ratio %.4f (goal < 1.03)   own share per "
-                "exchange: median %.0f us, max %.0f us over %lld (goal < 1000 us)\n",
-                via, line.name, seconds, line.floorSeconds, seconds / line.floorSeconds,
-                s.isEmpty() ? 0.0 : s[s.size() / 2], s.isEmpty() ? 0.0 : s.last(),
-                static_cast<long long>(s.size()));
+    std::printf(
+        "%-8s %-10s %7.3f s  floor %6.2f s  ratio %.4f (goal < 1.03)   own share per "
+        "exchange: median %.0f us, max %.0f us over %lld (goal < 1000 us)\n",
+        via, line.name, seconds, line.floorSeconds, seconds / line.floorSeconds,
+        s.isEmpty() ? 0.0 : s[s.size() / 2], s.isEmpty() ? 0.0 : s.last(),
+        static_cast<long long>(s.size()));
     return true;
 }
 

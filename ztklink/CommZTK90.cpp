@@ -106,8 +106,7 @@ void CommZTK90::setPuertoPLC(qint32 pplc) {
 }
 
 Result CommZTK90::setCOMM(int puertoSerie) {
-    if (puertoSerie < 1 || puertoSerie > 8)
-        return failure(Message::CommRange);
+    if (puertoSerie < 1 || puertoSerie > 8) return failure(Message::CommRange);
     link_->comm = static_cast<qint16>(puertoSerie);
     const bool wasOpen = port_->portOpen();
     if (wasOpen) (void)port_->setPortOpen(false);
@@ -118,8 +117,7 @@ Result CommZTK90::setCOMM(int puertoSerie) {
 }
 
 Result CommZTK90::setId(int idPlc) {
-    if (idPlc < 1 || idPlc > 255)
-        return failure(Message::DatoRange);
+    if (idPlc < 1 || idPlc > 255) return failure(Message::DatoRange);
     link_->id = static_cast<qint16>(idPlc);
     return {};
 }
@@ -165,11 +163,16 @@ void CommZTK90::readProperties(const PropertyStore& store) {
 }
 
 void CommZTK90::writeProperties(PropertyStore& store) const {
-    store.write(QStringLiteral("Baudios"), QVariant::fromValue<qint16>(link_->baudios), QVariant::fromValue<qint16>(4800));
-    store.write(QStringLiteral("PuertoPLC"), QVariant::fromValue<qint32>(link_->puertoPLC), QVariant::fromValue<qint32>(0));
-    store.write(QStringLiteral("COMM"), QVariant::fromValue<qint16>(link_->comm), QVariant::fromValue<qint16>(1));
-    store.write(QStringLiteral("ID"), QVariant::fromValue<qint16>(link_->id), QVariant::fromValue<qint16>(1));
-    store.write(QStringLiteral("WatchDogTime"), QVariant::fromValue<qint16>(static_cast<qint16>(watchDogTime_)), QVariant());
+    store.write(QStringLiteral("Baudios"), QVariant::fromValue<qint16>(link_->baudios),
+                QVariant::fromValue<qint16>(4800));
+    store.write(QStringLiteral("PuertoPLC"), QVariant::fromValue<qint32>(link_->puertoPLC),
+                QVariant::fromValue<qint32>(0));
+    store.write(QStringLiteral("COMM"), QVariant::fromValue<qint16>(link_->comm),
+                QVariant::fromValue<qint16>(1));
+    store.write(QStringLiteral("ID"), QVariant::fromValue<qint16>(link_->id),
+                QVariant::fromValue<qint16>(1));
+    store.write(QStringLiteral("WatchDogTime"),
+                QVariant::fromValue<qint16>(static_cast<qint16>(watchDogTime_)), QVariant());
     store.write(QStringLiteral("WatchDogAuto"), watchDogAuto_, QVariant());
     store.write(QStringLiteral("ModoSniffer"), link_->modoSniffer, QVariant());
 }
@@ -264,7 +267,8 @@ bool CommZTK90::request(Kind kind, quint8 id, int bloque, quint8 cmd) {
             break;
         case Kind::AnalogRead:
         case Kind::AnalogWrite:
-            tx[1] = kind == Kind::AnalogRead ? frame::Command::AnalogRead : frame::Command::AnalogWrite;
+            tx[1] =
+                kind == Kind::AnalogRead ? frame::Command::AnalogRead : frame::Command::AnalogWrite;
             frame::shiftDownForAnalog(tx);  // rearranges the transmit data area for good
             break;
     }
@@ -308,8 +312,12 @@ bool CommZTK90::request(Kind kind, quint8 id, int bloque, quint8 cmd) {
 
 // ---------------------------------------------------------------- events
 
-void CommZTK90::reply(quint8 id, quint8 block, quint8 command) { emit RespuestaPLC(id, block, command); }
-void CommZTK90::error(int number, const QString& description) { emit ErrorComm(number, description); }
+void CommZTK90::reply(quint8 id, quint8 block, quint8 command) {
+    emit RespuestaPLC(id, block, command);
+}
+void CommZTK90::error(int number, const QString& description) {
+    emit ErrorComm(number, description);
+}
 void CommZTK90::noReply(quint8 id, quint8 block) { emit RespuestaPLCNoRecibida(id, block); }
 void CommZTK90::watchdog() {
     // A request still waiting for its server's line is not sent once it has been given up, and

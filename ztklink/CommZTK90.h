@@ -34,7 +34,7 @@ constexpr int ErrArgument = static_cast<int>(ErrorNumber::Argument);
 // Spanish message, and change nothing.
 class ZTKLINK_EXPORT CommZTK90 : public QObject, private ReceiveEngine::Events {
     Q_OBJECT
-public:
+  public:
     // A control on a real serial port (QSerialPort) with real timers.
     explicit CommZTK90(QObject* parent = nullptr);
     // A control on the given port; timers come from `timers` (which must outlive the control).
@@ -107,7 +107,7 @@ public:
     // The port chosen by number behind this control, or null when another port was given.
     QtSerialPort* qtPort() const;
 
-signals:
+  signals:
     // Declared in this order on purpose: hosts bind to them by position.
     void RespuestaPLC(quint8 Id, quint8 Bloque, quint8 Cmd);
     void ErrorComm(qint32 Er, const QString& Desc);
@@ -126,7 +126,7 @@ signals:
     void frameTraffic(ztklink::FrameDirection direction, const QByteArray& bytes,
                       ztklink::FrameVerdict verdict);
 
-private:
+  private:
     enum class Kind { Read, Write, AnalogRead, AnalogWrite, Raw };
     bool request(Kind kind, quint8 id, int bloque, quint8 cmd = 0);
     int watchdogMs() const;

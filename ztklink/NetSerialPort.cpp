@@ -36,14 +36,16 @@ NetSerialPort::NetSerialPort(QObject* parent)
           .send = [this](const QByteArray& bytes) { writeRaw(bytes); },
           .data = [this](char byte) { takeData(byte); },
           .heardTelnet = [this] { heardTelnet(); },
-          .lineSet = [this] {
-              if (state_ == State::Negotiating) becomeReady();
-          },
+          .lineSet =
+              [this] {
+                  if (state_ == State::Negotiating) becomeReady();
+              },
           .refused = [this](Rfc2217Negotiation::Refusal r, const QString& asked,
                             const QString& given) { refused(r, asked, given); },
-          .receivePurged = [this] {
-              if (purgesAwaited_ > 0 && --purgesAwaited_ == 0) purgeTimer_->stop();
-          },
+          .receivePurged =
+              [this] {
+                  if (purgesAwaited_ > 0 && --purgesAwaited_ == 0) purgeTimer_->stop();
+              },
       }),
       readyTimer_(new QTimer(this)),
       purgeTimer_(new QTimer(this)),
@@ -112,7 +114,8 @@ Result NetSerialPort::setPortOpen(bool open) {
         };
         if (!address_.caFile.isEmpty()) {
             const auto cas = QSslCertificate::fromPath(address_.caFile, QSsl::Pem);
-            if (cas.isEmpty()) return refuse(QStringLiteral("el certificado de CA"), address_.caFile);
+            if (cas.isEmpty())
+                return refuse(QStringLiteral("el certificado de CA"), address_.caFile);
             conf.setCaCertificates(cas);
         }
         pinned_ = QSslCertificate();
@@ -207,7 +210,8 @@ void NetSerialPort::fail(Failure kind, const Error& error) {
     lastError_ = error;
     closeSocket();
     // Queued to this port: dropped if the port is destroyed before it runs.
-    QMetaObject::invokeMethod(this, [this] { raise(CommEvent::DeviceLost); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { raise(CommEvent::DeviceLost); }, Qt::QueuedConnection);
 }
 
 bool NetSerialPort::raise(int code) {
@@ -222,7 +226,8 @@ bool NetSerialPort::raise(int code) {
 void NetSerialPort::onConnected() {
     if (!socket_) return;
     // A pinned certificate is the server's identity: one that only chains to it is another.
-    if (auto* ssl = qobject_cast<QSslSocket*>(socket_); ssl && !pinned_.isNull() && ssl->peerCertificate() != pinned_) {
+    if (auto* ssl = qobject_cast<QSslSocket*>(socket_);
+        ssl && !pinned_.isNull() && ssl->peerCertificate() != pinned_) {
         refusePin();
         return;
     }
@@ -281,7 +286,6 @@ void NetSerialPort::becomeReady() {
     }
     emit lineReady();
 }
-
 
 void NetSerialPort::onReadyRead() {
     if (!socket_) return;
@@ -387,6 +391,5 @@ void NetSerialPort::takeData(char byte) {
         early_.append(byte);
     }
 }
-
 
 }  // namespace ztklink

@@ -36,7 +36,7 @@ constexpr int NetNegotiationTimeoutMs = 2000;
 // is then closed, and opened again by the next open.
 class ZTKLINK_EXPORT NetSerialPort final : public SerialPort {
     Q_OBJECT
-public:
+  public:
     explicit NetSerialPort(QObject* parent = nullptr);
     ~NetSerialPort() override;
 
@@ -99,81 +99,81 @@ public:
     int commEvent() const override { return commEvent_; }
     Error lastError() const override { return lastError_; }
 
-signals:
+  signals:
     // The line can carry data: connected, encrypted when asked, the settings acknowledged.
     void lineReady();
 
-private:
-  // Probing: the server closed the connection without a word; a second connection asks it
-  // for TLS, to name what it speaks.
-  enum class State { Closed, Connecting, Negotiating, Ready, Probing };
+  private:
+    // Probing: the server closed the connection without a word; a second connection asks it
+    // for TLS, to name what it speaks.
+    enum class State { Closed, Connecting, Negotiating, Ready, Probing };
 
-  void onConnected();
-  void onReadyRead();
-  void onBytesWritten();
-  void onSocketError(QAbstractSocket::SocketError error);
-  void onSslErrors(const QList<QSslError>& errors);
-  void onReadyTimeout();
-  void refusePin();
-  // Closes the connection, and reports `error` as the loss of the device (queued).
-  void fail(Failure kind, const Error& error);
-  // What the server said in plain text before closing, when it is printable.
-  QString serverSaid() const;
-  void offer();
-  void heardTelnet();
-  void refused(Rfc2217Negotiation::Refusal refusal, const QString& asked, const QString& given);
-  void probeTls(Failure otherwise, const Error& error);
-  void concludeProbe(bool speaksTls);
-  void onNegotiationTimeout();
-  void closeSocket();
-  bool raise(int code);
-  void becomeReady();
-  void writeRaw(const QByteArray& bytes);
+    void onConnected();
+    void onReadyRead();
+    void onBytesWritten();
+    void onSocketError(QAbstractSocket::SocketError error);
+    void onSslErrors(const QList<QSslError>& errors);
+    void onReadyTimeout();
+    void refusePin();
+    // Closes the connection, and reports `error` as the loss of the device (queued).
+    void fail(Failure kind, const Error& error);
+    // What the server said in plain text before closing, when it is printable.
+    QString serverSaid() const;
+    void offer();
+    void heardTelnet();
+    void refused(Rfc2217Negotiation::Refusal refusal, const QString& asked, const QString& given);
+    void probeTls(Failure otherwise, const Error& error);
+    void concludeProbe(bool speaksTls);
+    void onNegotiationTimeout();
+    void closeSocket();
+    bool raise(int code);
+    void becomeReady();
+    void writeRaw(const QByteArray& bytes);
 
-  // A byte of the line's data, telnet removed.
-  void takeData(char byte);
-  void purgeLater(int what);
-  void sendPurge();
-  void purgeSent(int what);
-  QString prefix() const;
+    // A byte of the line's data, telnet removed.
+    void takeData(char byte);
+    void purgeLater(int what);
+    void sendPurge();
+    void purgeSent(int what);
+    QString prefix() const;
 
-  PortAddress address_;
-  Rfc2217Negotiation negotiation_;  // used with rfc2217:// addresses
-  QTcpSocket* socket_ = nullptr;
-  QTimer* readyTimer_;
-  QTimer* purgeTimer_;  // how long the server has to confirm a purge of what it received
-  int generation_ = 0;  // one per connection
-  State state_ = State::Closed;
-  int readyTimeoutMs_ = NetReadyTimeoutMs;
-  int commPort_ = 1;
-  QString settingsText_ = QStringLiteral("9600,n,8,1");
-  int commEvent_ = 0;
-  Error lastError_;
-  Failure failure_ = Failure::None;
-  Recovery recovery_ = Recovery::NextRequest;
-  bool namedByDevice_ = false;
-  QTimer* speakTimer_;           // how long the server may take to open the negotiation
-  QTimer* negotiationTimer_;     // how long it may take to say anything of telnet
-  QElapsedTimer opened_;         // since the port was opened
-  QByteArray tail_;              // the last bytes a raw connection received (a refusal, say)
-  QSslSocket* probe_ = nullptr;  // the TLS probe, while probing
-  QTimer* probeTimer_;
-  Failure probeOtherwise_ = Failure::None;  // what is said when the probe finds no TLS
-  Error probeError_;
-  bool tlsRefused_ = false;  // the certificate did not verify: said once, not as a drop
-  QSslCertificate pinned_;
+    PortAddress address_;
+    Rfc2217Negotiation negotiation_;  // used with rfc2217:// addresses
+    QTcpSocket* socket_ = nullptr;
+    QTimer* readyTimer_;
+    QTimer* purgeTimer_;  // how long the server has to confirm a purge of what it received
+    int generation_ = 0;  // one per connection
+    State state_ = State::Closed;
+    int readyTimeoutMs_ = NetReadyTimeoutMs;
+    int commPort_ = 1;
+    QString settingsText_ = QStringLiteral("9600,n,8,1");
+    int commEvent_ = 0;
+    Error lastError_;
+    Failure failure_ = Failure::None;
+    Recovery recovery_ = Recovery::NextRequest;
+    bool namedByDevice_ = false;
+    QTimer* speakTimer_;           // how long the server may take to open the negotiation
+    QTimer* negotiationTimer_;     // how long it may take to say anything of telnet
+    QElapsedTimer opened_;         // since the port was opened
+    QByteArray tail_;              // the last bytes a raw connection received (a refusal, say)
+    QSslSocket* probe_ = nullptr;  // the TLS probe, while probing
+    QTimer* probeTimer_;
+    Failure probeOtherwise_ = Failure::None;  // what is said when the probe finds no TLS
+    Error probeError_;
+    bool tlsRefused_ = false;  // the certificate did not verify: said once, not as a drop
+    QSslCertificate pinned_;
 
-  QByteArray rx_;              // data received, telnet removed
-  QByteArray pending_;         // data given before the line was ready
-  QByteArray early_;           // what the server said before the line was ready (its refusal, say)
-  bool dataInFlight_ = false;  // data written since the last Send
+    QByteArray rx_;       // data received, telnet removed
+    QByteArray pending_;  // data given before the line was ready
+    QByteArray early_;    // what the server said before the line was ready (its refusal, say)
+    bool dataInFlight_ = false;  // data written since the last Send
 
-  int purge_ = 0;  // PURGE-DATA still to send: 1 receive, 2 transmit, 3 both
-  // Purges of the server's received data not yet confirmed: what arrives meanwhile was read
-  // off the line before the purge. A server that has once let one go unconfirmed is not
-  // waited for again on that connection.
-  int purgesAwaited_ = 0;
-  bool purgesConfirmed_ = true;
+    int purge_ = 0;  // PURGE-DATA still to send: 1 receive, 2 transmit, 3 both
+    // Purges of the server's received data not yet confirmed: what arrives meanwhile was read
+    // off the line before the purge. A server that has once let one go unconfirmed is not
+    // waited for again on that connection.
+    int purgesAwaited_ = 0;
+    bool purgesConfirmed_ = true;
 };
 
 }  // namespace ztklink

@@ -42,9 +42,9 @@ int autoWatchdogMs(int baud);
 // once, and what is left is emptied when the next request is written or the gap expires, so
 // it cannot lead a later reply.
 class ReceiveEngine {
-public:
+  public:
     class Events {
-    public:
+      public:
         virtual ~Events() = default;
         virtual void reply(quint8 id, quint8 block, quint8 command) = 0;
         virtual void error(int number, const QString& description) = 0;
@@ -89,7 +89,7 @@ public:
 
     const QByteArray& accumulator() const { return accumulator_; }
 
-private:
+  private:
     // Takes frames while 20 or more bytes wait. A handler's new request empties what waits,
     // which ends the loop. False when a handler destroyed the owner: nothing may be touched.
     bool takeInFrames();

@@ -17,7 +17,7 @@ struct Error {
 // Outcome of a property assignment or port member: success, or the error that refused it.
 // A refused assignment changes nothing, so callers may ignore it where the old value will do.
 class [[nodiscard]] Result {
-public:
+  public:
     Result() = default;
     Result(Error error) : error_(std::move(error)) {}  // NOLINT: implicit on purpose
     Result(int number, QString description) : error_(Error{number, std::move(description)}) {}
@@ -28,14 +28,14 @@ public:
     int number() const { return error_ ? error_->number : 0; }
     QString description() const { return error_ ? error_->description : QString(); }
 
-private:
+  private:
     std::optional<Error> error_;
 };
 
 // A value read through a member that can refuse (an index out of range).
 template <typename T>
 class [[nodiscard]] Checked {
-public:
+  public:
     Checked(T value) : value_(value) {}  // NOLINT: implicit on purpose
     Checked(Error error) : error_(std::move(error)) {}
 
@@ -45,7 +45,7 @@ public:
     T valueOr(T fallback) const { return value_.value_or(fallback); }
     const Error& error() const { return *error_; }
 
-private:
+  private:
     std::optional<T> value_;
     std::optional<Error> error_;
 };

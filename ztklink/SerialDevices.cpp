@@ -1,10 +1,10 @@
 #include "SerialDevices.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <unistd.h>
 
 namespace ztklink {
 
@@ -51,7 +51,8 @@ void readProperties(const QString& path, bool database, QHash<QString, QString>&
         }
         const qsizetype eq = line.indexOf('=');
         if (eq <= 0) continue;
-        properties.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).trimmed());
+        properties.insert(QString::fromUtf8(line.left(eq)),
+                          QString::fromUtf8(line.mid(eq + 1)).trimmed());
     }
 }
 
@@ -142,9 +143,10 @@ std::optional<SerialDevice> describeByName(const QString& name, const QString& r
         return usbAttrs.isEmpty() ? QString() : readText(usbAttrs + u'/' + QLatin1String(a));
     };
     d.usb = !usbAttrs.isEmpty() || props.value(QStringLiteral("ID_BUS")) == QLatin1String("usb");
-    d.manufacturer = firstOf({attr("manufacturer"), unescape(props.value(QStringLiteral("ID_VENDOR_ENC"))),
-                              props.value(QStringLiteral("ID_VENDOR")).replace(u'_', u' '),
-                              props.value(QStringLiteral("ID_VENDOR_FROM_DATABASE"))});
+    d.manufacturer =
+        firstOf({attr("manufacturer"), unescape(props.value(QStringLiteral("ID_VENDOR_ENC"))),
+                 props.value(QStringLiteral("ID_VENDOR")).replace(u'_', u' '),
+                 props.value(QStringLiteral("ID_VENDOR_FROM_DATABASE"))});
     d.product = firstOf({attr("product"), unescape(props.value(QStringLiteral("ID_MODEL_ENC"))),
                          props.value(QStringLiteral("ID_MODEL")).replace(u'_', u' '),
                          props.value(QStringLiteral("ID_MODEL_FROM_DATABASE"))});
@@ -169,8 +171,7 @@ QString kernelDevicePath(const QString& device, const QString& root) {
         if (!QFileInfo(full).isSymLink()) break;
         const QString target = linkText(full);
         if (target.isEmpty()) break;
-        p = QDir::cleanPath(target.startsWith(u'/') ? target
-                                                    : QFileInfo(p).path() + u'/' + target);
+        p = QDir::cleanPath(target.startsWith(u'/') ? target : QFileInfo(p).path() + u'/' + target);
     }
     return p;
 }
@@ -307,8 +308,8 @@ std::optional<QString> nameMismatch(const QString& device, const QString& expect
 QList<SerialDevice> listSerialDevices(const QString& root) {
     QList<SerialDevice> devices;
     const QDir classDir(inRoot(root, QStringLiteral("/sys/class/tty")));
-    const QStringList names =
-        classDir.entryList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList names = classDir.entryList(
+        QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         const QString dir = QFileInfo(classDir.filePath(name)).canonicalFilePath();
         // Consoles, ptmx and the like live under devices/virtual.

@@ -34,9 +34,9 @@ struct SerialDevice {
     QString pid;
     QString driver;  // the kernel driver of the adapter (ftdi_sio, ch341, cp210x ...)
     bool usb = false;
-    std::optional<int> latencyTimerMs;  // FTDI adapters: how long they hold received bytes
-    std::optional<unsigned> portFlags;  // serial_core ports: the ASYNC_* flags sysfs shows
-    QString devNumber;                  // "188:0"
+    std::optional<int> latencyTimerMs;   // FTDI adapters: how long they hold received bytes
+    std::optional<unsigned> portFlags;   // serial_core ports: the ASYNC_* flags sysfs shows
+    QString devNumber;                   // "188:0"
     QHash<QString, QString> properties;  // udev properties (ID_MM_DEVICE_IGNORE ...)
 };
 

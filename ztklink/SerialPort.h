@@ -12,13 +12,13 @@ namespace ztklink {
 
 // Codes of the port notification (`commEvent()` while `onComm` is being raised).
 namespace CommEvent {
-constexpr int Send = 1;          // output buffer emptied
-constexpr int Receive = 2;       // at least one byte received
-constexpr int Frame = 1004;      // framing error
-constexpr int Overrun = 1006;    // hardware overrun
-constexpr int RxOver = 1008;     // receive buffer overflow
-constexpr int RxParity = 1009;   // parity error
-constexpr int Config = 1011;     // port configuration error
+constexpr int Send = 1;         // output buffer emptied
+constexpr int Receive = 2;      // at least one byte received
+constexpr int Frame = 1004;     // framing error
+constexpr int Overrun = 1006;   // hardware overrun
+constexpr int RxOver = 1008;    // receive buffer overflow
+constexpr int RxParity = 1009;  // parity error
+constexpr int Config = 1011;    // port configuration error
 // The device went away (adapter unplugged, peer closed). The port has closed itself;
 // `lastError()` says why. Raised once per loss.
 constexpr int DeviceLost = 1100;
@@ -38,7 +38,7 @@ enum class Recovery { NextRequest, NextRun };
 //  - a failure carries an error number and a Spanish text.
 class ZTKLINK_EXPORT SerialPort : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
     ~SerialPort() override = default;
 
@@ -97,11 +97,11 @@ public:
     // still waits for, as the error a request given up meanwhile reports.
     virtual std::optional<Error> lineNotReady() const { return std::nullopt; }
 
-signals:
+  signals:
     // One entry for every notification; read commEvent() inside the handler.
     void onComm();
 
-protected:
+  protected:
     // The checks of every port's arguments: a port number of 1 and up, taken while closed; a
     // settings text LineSettings reads.
     static Result checkCommPort(int n, bool open);
@@ -113,7 +113,7 @@ struct ZTKLINK_EXPORT LineSettings {
     int baud = 9600;
     char parity = 'n';  // n, e, o, m, s
     int dataBits = 8;
-    int stopBits = 1;   // 1 or 2
+    int stopBits = 1;  // 1 or 2
 
     // Parses "4800,e,8,2" (case-insensitive parity, blanks tolerated). nullopt when invalid.
     static std::optional<LineSettings> parse(const QString& text);

@@ -6,7 +6,7 @@ namespace ztklink {
 namespace {
 
 class QtTimer final : public Timer {
-public:
+  public:
     QtTimer() {
         timer_.setTimerType(Qt::PreciseTimer);
         connect(&timer_, &QTimer::timeout, this, &Timer::timeout);
@@ -15,7 +15,7 @@ public:
     void stop() override { timer_.stop(); }
     bool isActive() const override { return timer_.isActive(); }
 
-private:
+  private:
     QTimer timer_;
 };
 

@@ -12,7 +12,7 @@ namespace ztklink {
 // manual clock instead of the wall clock.
 class ZTKLINK_EXPORT Timer : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
     ~Timer() override = default;
 
@@ -21,19 +21,19 @@ public:
     virtual void stop() = 0;
     virtual bool isActive() const = 0;
 
-signals:
+  signals:
     void timeout();
 };
 
 class ZTKLINK_EXPORT TimerFactory {
-public:
+  public:
     virtual ~TimerFactory() = default;
     virtual std::unique_ptr<Timer> createTimer() = 0;
 };
 
 // Real timers: QTimer with millisecond precision.
 class ZTKLINK_EXPORT QtTimerFactory : public TimerFactory {
-public:
+  public:
     std::unique_ptr<Timer> createTimer() override;
 };
 

@@ -1,15 +1,13 @@
 #include "App.h"
 
-#include "AppFolders.h"
-#include "DeviceMonitor.h"
-
-#include "exchange/NodeInfoLabels.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
 
+#include "AppFolders.h"
+#include "DeviceMonitor.h"
 #include "NumberText.h"
+#include "exchange/NodeInfoLabels.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcConfig)
 
@@ -89,14 +87,16 @@ void App::CheckRegionalSettings() {
     const RegionalSettings r = regionalSettings();
     QString problems;
     if (r.digitGrouping == QLatin1String(","))
-        problems += QStringLiteral("El agrupador de dígitos (separador de miles) no puede ser coma (,)\n");
+        problems +=
+            QStringLiteral("El agrupador de dígitos (separador de miles) no puede ser coma (,)\n");
     if (r.listSeparator != QLatin1String(","))
         problems += QStringLiteral("El separador de listas debe ser coma (,)\n");
     if (problems.isEmpty()) return;
-    messages.information(QStringLiteral("Configuración sistema"),
-                         QStringLiteral("La configuración regional de su sistema no es la apropiada.\n"
-                                        "Verifique/Modifique desde el panel de control.\n\n") +
-                             problems);
+    messages.information(
+        QStringLiteral("Configuración sistema"),
+        QStringLiteral("La configuración regional de su sistema no es la apropiada.\n"
+                       "Verifique/Modifique desde el panel de control.\n\n") +
+            problems);
 }
 
 void App::lbInfNodoClear() { exchange::lbInfNodoClear(form); }
@@ -215,8 +215,9 @@ void App::lockForExchange(bool running) {
 
 bool App::mayEnd() {
     if (shutDown_ || !exchange.running()) return true;
-    return messages.question(QStringLiteral("Terminar"),
-                             QStringLiteral("Hay una programación en curso. ¿Terminar de todos modos?"));
+    return messages.question(
+        QStringLiteral("Terminar"),
+        QStringLiteral("Hay una programación en curso. ¿Terminar de todos modos?"));
 }
 
 void App::requestQuit() {

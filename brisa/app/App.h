@@ -18,13 +18,13 @@
 #include "WindowHandlers.h"
 #include "exchange/BlockMap.h"
 #include "exchange/BlockSelection.h"
-#include "form/MainForm.h"
 #include "form/DwPrgForm.h"
+#include "form/MainForm.h"
+#include "form/TipForm.h"
+#include "form/WizardForm.h"
 #include "readback/DwPrgHandlers.h"
 #include "readback/Verification.h"
-#include "form/TipForm.h"
 #include "wizard/Wizard.h"
-#include "form/WizardForm.h"
 
 namespace brisa {
 
@@ -33,7 +33,7 @@ namespace brisa {
 // brisa-cli and the tests drive the same object.
 class App : public QObject {
     Q_OBJECT
-public:
+  public:
     struct Options {
         // The link driver's serial port and timers; the real ones when not given.
         std::unique_ptr<ztklink::SerialPort> port;
@@ -62,12 +62,13 @@ public:
     exchange::Programming programming{form, session, requests, exchange};
     exchange::NodeQuery query{form, requests, exchange};
     exchange::Inspection inspection{form, requests, timers};
-    exchange::Dispatch dispatch{form, session, requests, {programming, query, inspection}, exchange};
+    exchange::Dispatch dispatch{
+        form, session, requests, {programming, query, inspection}, exchange};
     exchange::NodeType nodeType{form, session, *ZTK90, handlers};
     // The window frmDwPrg and the read-back behind it; "Verificar" after programming.
     readback::DwPrgForm dwPrg;
-    readback::DwPrgHandlers readBack{dwPrg,    form,     session, requests, exchange,
-                                     blocks,   messages, [this] { StartUpControls(); }};
+    readback::DwPrgHandlers readBack{dwPrg,    form,   session,  requests,
+                                     exchange, blocks, messages, [this] { StartUpControls(); }};
     readback::Verification verification{form, programming, requests, exchange};
     // The wizard frmWizard (" Asistente") and the tips window frmTip it opens.
     wizard::WizardForm wizardForm;

@@ -27,9 +27,9 @@ bool canWriteIn(const QString& folder) {
 // then the system's data folders.
 QString installedData(const QString& exeFolder) {
     QStringList candidates{QDir(exeFolder).filePath(QStringLiteral("../share/brisa"))};
-    const QString located = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                                   QStringLiteral("brisa"),
-                                                   QStandardPaths::LocateDirectory);
+    const QString located =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("brisa"),
+                               QStandardPaths::LocateDirectory);
     if (!located.isEmpty()) candidates << located;
     for (const QString& c : std::as_const(candidates))
         if (QFileInfo::exists(QDir(c).filePath(QStringLiteral("Hardware.dsc"))))

@@ -1,8 +1,8 @@
 #include "DeviceMonitor.h"
 
-#include <QSocketNotifier>
-
 #include <libudev.h>
+
+#include <QSocketNotifier>
 
 namespace brisa {
 
@@ -10,7 +10,8 @@ DeviceMonitor::DeviceMonitor(QObject* parent) : QObject(parent) {
     udev_ = udev_new();
     if (!udev_) return;
     monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
-    if (!monitor_ || udev_monitor_filter_add_match_subsystem_devtype(monitor_, "tty", nullptr) < 0 ||
+    if (!monitor_ ||
+        udev_monitor_filter_add_match_subsystem_devtype(monitor_, "tty", nullptr) < 0 ||
         udev_monitor_enable_receiving(monitor_) < 0)
         return;
     const int fd = udev_monitor_get_fd(monitor_);

@@ -101,7 +101,9 @@ void PortDevices::showCurrent() {
     if (remote) {
         const auto parsed = ztklink::PortAddress::parse(device);
         if (const auto* a = std::get_if<ztklink::PortAddress>(&parsed))
-            caption = QStringLiteral("COM%1: es %2 (servidor de puertos %3)").arg(port).arg(a->shown(), a->server());
+            caption = QStringLiteral("COM%1: es %2 (servidor de puertos %3)")
+                          .arg(port)
+                          .arg(a->shown(), a->server());
         else
             caption += QStringLiteral(" (dirección no válida: %1)").arg(std::get<QString>(parsed));
     } else if (!device.startsWith(QLatin1Char('/')) || !QFileInfo::exists(device)) {
@@ -136,8 +138,9 @@ bool PortDevices::inUse(const QString& device, const ztklink::SerialDevice* know
 
 void PortDevices::deviceAdded(const QString& device) {
     refresh();
-    const auto it = std::find_if(found_.cbegin(), found_.cend(),
-                                 [&](const ztklink::SerialDevice& d) { return d.systemPath == device; });
+    const auto it =
+        std::find_if(found_.cbegin(), found_.cend(),
+                     [&](const ztklink::SerialDevice& d) { return d.systemPath == device; });
     if (it == found_.cend() || !inUse(device, &*it)) return;
     form_.lbStatus.setCaption(QStringLiteral("Se conectó el adaptador %1 (COM%2:).")
                                   .arg(ztklink::adapterName(*it))

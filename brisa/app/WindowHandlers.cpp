@@ -4,8 +4,7 @@ namespace brisa {
 
 using namespace form;
 
-WindowHandlers::WindowHandlers(MainForm& f, QObject* parent)
-    : QObject(parent), form_(f) {
+WindowHandlers::WindowHandlers(MainForm& f, QObject* parent) : QObject(parent), form_(f) {
     // The network address fields run one into the next, the TCP port back to the first.
     std::array<TextBox*, 13> net{&f.txtIP[0],  &f.txtIP[1],  &f.txtIP[2],  &f.txtIP[3],
                                  &f.txtMsk[0], &f.txtMsk[1], &f.txtMsk[2], &f.txtMsk[3],

@@ -13,9 +13,12 @@ namespace brisa::diagnosis {
 
 QString verdictName(Verdict v) {
     switch (v) {
-        case Verdict::Ok: return QStringLiteral("ok");
-        case Verdict::Warning: return QStringLiteral("aviso");
-        case Verdict::Failure: return QStringLiteral("falla");
+        case Verdict::Ok:
+            return QStringLiteral("ok");
+        case Verdict::Warning:
+            return QStringLiteral("aviso");
+        case Verdict::Failure:
+            return QStringLiteral("falla");
     }
     return {};
 }
@@ -58,8 +61,12 @@ QList<Finding> diagnose(const Target& target, const SystemView& system,
 namespace {
 
 Finding ok(const QString& message) { return {QString(), Verdict::Ok, message, QString()}; }
-Finding warning(const QString& message, const QString& fix) { return {QString(), Verdict::Warning, message, fix}; }
-Finding failure(const QString& message, const QString& fix) { return {QString(), Verdict::Failure, message, fix}; }
+Finding warning(const QString& message, const QString& fix) {
+    return {QString(), Verdict::Warning, message, fix};
+}
+Finding failure(const QString& message, const QString& fix) {
+    return {QString(), Verdict::Failure, message, fix};
+}
 
 QString vidPid(const ztklink::SerialDevice& d) { return d.vid + u':' + d.pid; }
 
@@ -134,7 +141,8 @@ std::optional<Finding> permissionCheck(const SystemView& system, const Subject& 
     if (s.kind != Subject::Kind::Device) return std::nullopt;
     const Identity& me = system.identity();
     struct stat st {};
-    if (::stat(QFile::encodeName(system.path(s.kernelPath)).constData(), &st) != 0) return std::nullopt;
+    if (::stat(QFile::encodeName(system.path(s.kernelPath)).constData(), &st) != 0)
+        return std::nullopt;
     const std::optional<GroupEntry> group = system.group(st.st_gid);
     ztklink::DeviceNode node{uint(st.st_uid), uint(st.st_gid), uint(st.st_mode),
                              system.userName(st.st_uid),
@@ -192,8 +200,8 @@ std::optional<Finding> busyCheck(const SystemView& system, const Subject& s) {
 bool rulesClaim(const QString& rules, const QString& vid, const QString& pid) {
     const QString v = QString::number(vid.toUInt(nullptr, 16), 16);
     const QString p = QString::number(pid.toUInt(nullptr, 16), 16);
-    const QRegularExpression product(
-        QStringLiteral("PRODUCT\\}==\"0*%1/0*%2/").arg(v, p), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression product(QStringLiteral("PRODUCT\\}==\"0*%1/0*%2/").arg(v, p),
+                                     QRegularExpression::CaseInsensitiveOption);
     const QRegularExpression attrs(
         QStringLiteral("idVendor\\}==\"0*%1\".*idProduct\\}==\"0*%2\"").arg(v, p),
         QRegularExpression::CaseInsensitiveOption);
@@ -211,7 +219,8 @@ QString brlttyRules(const SystemView& system, QStringList* files) {
     QStringList seen;
     for (const char* folder : {"/etc/udev/rules.d", "/usr/lib/udev/rules.d", "/lib/udev/rules.d"}) {
         const QDir dir(system.path(QLatin1String(folder)));
-        for (const QString& name : dir.entryList({QStringLiteral("*brltty*.rules")}, QDir::Files | QDir::System)) {
+        for (const QString& name :
+             dir.entryList({QStringLiteral("*brltty*.rules")}, QDir::Files | QDir::System)) {
             if (seen.contains(name)) continue;
             seen << name;
             text += system.readText(QLatin1String(folder) + u'/' + name) + u'\n';
@@ -249,33 +258,41 @@ std::optional<Finding> brlttyCheck(const SystemView& system, const Subject& s) {
                  installHint(system, QStringLiteral("udevadm"), QStringLiteral("udev")));
     if (s.info && !s.info->vid.isEmpty()) {
         if (rulesClaim(rules, s.info->vid, s.info->pid))
-            return failure(QStringLiteral("brltty (lector braille) reclama los adaptadores USB %1 como "
-                                          "el suyo y se queda con el puerto: el dispositivo "
-                                          "desaparece poco después de conectarlo.")
-                               .arg(vidPid(*s.info)),
-                           fix);
-        return ok(QStringLiteral("brltty está instalado, pero sus reglas no reclaman este adaptador "
-                                 "(USB %1).")
-                      .arg(vidPid(*s.info)));
+            return failure(
+                QStringLiteral("brltty (lector braille) reclama los adaptadores USB %1 como "
+                               "el suyo y se queda con el puerto: el dispositivo "
+                               "desaparece poco después de conectarlo.")
+                    .arg(vidPid(*s.info)),
+                fix);
+        return ok(
+            QStringLiteral("brltty está instalado, pero sus reglas no reclaman este adaptador "
+                           "(USB %1).")
+                .arg(vidPid(*s.info)));
     }
     QStringList claimed;
     for (const UsbId& id : brlttyClaimedAdapters())
         if (rulesClaim(rules, QLatin1String(id.vid), QLatin1String(id.pid)))
-            claimed << QStringLiteral("%1 (%2:%3)").arg(QLatin1String(id.name), QLatin1String(id.vid), QLatin1String(id.pid));
+            claimed << QStringLiteral("%1 (%2:%3)")
+                           .arg(QLatin1String(id.name), QLatin1String(id.vid),
+                                QLatin1String(id.pid));
     if (claimed.isEmpty())
-        return ok(QStringLiteral("brltty está instalado, pero sus reglas no reclaman adaptadores serie."));
-    return warning(QStringLiteral("brltty (lector braille) está instalado y reclama los adaptadores %1: "
-                                  "si el adaptador desaparece poco después de conectarlo, es brltty.")
-                       .arg(claimed.join(QStringLiteral(" y "))),
-                   fix);
+        return ok(QStringLiteral(
+            "brltty está instalado, pero sus reglas no reclaman adaptadores serie."));
+    return warning(
+        QStringLiteral("brltty (lector braille) está instalado y reclama los adaptadores %1: "
+                       "si el adaptador desaparece poco después de conectarlo, es brltty.")
+            .arg(claimed.join(QStringLiteral(" y "))),
+        fix);
 }
 
 std::optional<Finding> modemManagerCheck(const SystemView& system, const Subject& s) {
     if (!mayBeAnAdapter(s)) return std::nullopt;
     if (system.processesNamed(QStringLiteral("ModemManager")).isEmpty())
         return ok(QStringLiteral("ModemManager no está en marcha."));
-    if (s.info && s.info->properties.value(QStringLiteral("ID_MM_DEVICE_IGNORE")) == QLatin1String("1"))
-        return ok(QStringLiteral("ModemManager está en marcha, pero tiene indicado no tocar este puerto."));
+    if (s.info &&
+        s.info->properties.value(QStringLiteral("ID_MM_DEVICE_IGNORE")) == QLatin1String("1"))
+        return ok(QStringLiteral(
+            "ModemManager está en marcha, pero tiene indicado no tocar este puerto."));
     const QString match = s.info && !s.info->vid.isEmpty()
                               ? QStringLiteral("ATTRS{idVendor}==\"%1\", ATTRS{idProduct}==\"%2\"")
                                     .arg(s.info->vid, s.info->pid)
@@ -296,7 +313,8 @@ std::optional<Finding> latencyTimerCheck(const SystemView&, const Subject& s) {
     if (!s.info || !s.info->latencyTimerMs) return std::nullopt;
     const int ms = *s.info->latencyTimerMs;
     if (ms <= 1)
-        return ok(QStringLiteral("El temporizador de latencia del adaptador FTDI está en %1 ms.").arg(ms));
+        return ok(QStringLiteral("El temporizador de latencia del adaptador FTDI está en %1 ms.")
+                      .arg(ms));
     const QString name = QFileInfo(s.kernelPath).fileName();
     return warning(
         QStringLiteral("El temporizador de latencia del adaptador FTDI está en %1 ms: el "
@@ -316,7 +334,8 @@ std::optional<Finding> lowLatencyCheck(const SystemView& system, const Subject& 
     if (!s.info || !s.info->portFlags) return std::nullopt;
     constexpr unsigned LowLatency = 1u << 13;  // ASYNC_LOW_LATENCY
     if (*s.info->portFlags & LowLatency)
-        return ok(QStringLiteral("El puerto %1 tiene activada la baja latencia.").arg(s.kernelPath));
+        return ok(
+            QStringLiteral("El puerto %1 tiene activada la baja latencia.").arg(s.kernelPath));
     if (!system.heldByThisProcess(s.kernelPath))
         return ok(
             QStringLiteral("El puerto %1 no tiene activada la baja latencia ahora: Brisa la activa "

@@ -36,9 +36,9 @@ struct Target {
 // What every check is given: the port as the user named it and what the system says about it.
 struct Subject {
     using Kind = SystemView::NodeKind;
-    QString device;        // as named (/dev/serial/by-id/..., /dev/ttyUSB0)
-    QString kernelPath;    // its links followed (/dev/ttyUSB0)
-    bool exists = false;   // the device node is there
+    QString device;       // as named (/dev/serial/by-id/..., /dev/ttyUSB0)
+    QString kernelPath;   // its links followed (/dev/ttyUSB0)
+    bool exists = false;  // the device node is there
     Kind kind = Kind::Missing;
     QString adapter;                            // as in Target
     std::optional<ztklink::SerialDevice> info;  // sysfs and udev, when it is a serial device

@@ -10,14 +10,19 @@ namespace brisa::diagnosis {
 
 namespace {
 
-Finding finding(const char* check, Verdict verdict, const QString& message, const QString& fix = {}) {
+Finding finding(const char* check, Verdict verdict, const QString& message,
+                const QString& fix = {}) {
     return {QString::fromLatin1(check), verdict, message, fix};
 }
 
 QString describedSettings(const QString& settings) {
     const auto s = ztklink::LineSettings::parse(settings);
     if (!s) return settings;
-    return QStringLiteral("%1 %2%3%4").arg(s->baud).arg(s->dataBits).arg(QChar(s->parity).toUpper()).arg(s->stopBits);
+    return QStringLiteral("%1 %2%3%4")
+        .arg(s->baud)
+        .arg(s->dataBits)
+        .arg(QChar(s->parity).toUpper())
+        .arg(s->stopBits);
 }
 
 // The driver's texts start with the port ("COM1 (tcp://h:p): "), which the diagnosis, run on
@@ -44,12 +49,17 @@ void RemoteDiagnosis::start(const QString& address, const QString& settings, boo
     if (port_) port_->deleteLater();
     const auto parsed = ztklink::PortAddress::parse(address);
     if (const auto* why = std::get_if<QString>(&parsed)) {
-        findings_ << finding("direccion", Verdict::Failure, *why,
-                             QStringLiteral("Escriba la dirección como tcp://SERVIDOR:PUERTO o "
-                                            "rfc2217://SERVIDOR:PUERTO (con +tls y ?ca=ARCHIVO para "
-                                            "una conexión segura)."));
-        QMetaObject::invokeMethod(this, [this, g = generation_] { if (g == generation_) finish(); },
-                                  Qt::QueuedConnection);
+        findings_ << finding(
+            "direccion", Verdict::Failure, *why,
+            QStringLiteral("Escriba la dirección como tcp://SERVIDOR:PUERTO o "
+                           "rfc2217://SERVIDOR:PUERTO (con +tls y ?ca=ARCHIVO para "
+                           "una conexión segura)."));
+        QMetaObject::invokeMethod(
+            this,
+            [this, g = generation_] {
+                if (g == generation_) finish();
+            },
+            Qt::QueuedConnection);
         return;
     }
     target_ = std::get<ztklink::PortAddress>(parsed);
@@ -83,14 +93,16 @@ void RemoteDiagnosis::start(const QString& address, const QString& settings, boo
 void RemoteDiagnosis::resolved(bool found) {
     const ztklink::PortAddress& a = target_;
     if (!found) {
-        findings_ << finding("nombre", Verdict::Failure,
-                             QStringLiteral("No se encuentra el servidor \"%1\".").arg(a.host),
-                             QStringLiteral("Revise el nombre en la dirección del puerto, o escriba "
-                                            "la dirección IP del servidor."));
+        findings_ << finding(
+            "nombre", Verdict::Failure,
+            QStringLiteral("No se encuentra el servidor \"%1\".").arg(a.host),
+            QStringLiteral("Revise el nombre en la dirección del puerto, o escriba "
+                           "la dirección IP del servidor."));
         finish();
         return;
     }
-    findings_ << finding("nombre", Verdict::Ok, QStringLiteral("El nombre \"%1\" se encuentra.").arg(a.host));
+    findings_ << finding("nombre", Verdict::Ok,
+                         QStringLiteral("El nombre \"%1\" se encuentra.").arg(a.host));
     // The driver's own connection: what answers it is what a request would meet.
     auto* port = new ztklink::NetSerialPort(this);
     port_ = port;
@@ -103,15 +115,19 @@ void RemoteDiagnosis::resolved(bool found) {
         connectionEnded(false);
     });
     // Queued: the port is closed from here, which it must not be inside its own socket's signal.
-    connect(port, &ztklink::NetSerialPort::lineReady, this, [this, g] {
-        if (g == generation_) connectionEnded(true);
-    }, Qt::QueuedConnection);
+    connect(
+        port, &ztklink::NetSerialPort::lineReady, this,
+        [this, g] {
+            if (g == generation_) connectionEnded(true);
+        },
+        Qt::QueuedConnection);
     const ztklink::Result opened = port->setPortOpen(true);
     if (!opened) {
         // Refused before connecting: the certificate files named in the address.
-        findings_ << finding(a.tls ? "tls" : "servidor", Verdict::Failure, withoutPort(opened.error().description),
-                             QStringLiteral("Revise los archivos de la dirección (ca=, pin=, cert=, key=): que "
-                                            "existan, se puedan leer y estén en formato PEM."));
+        findings_ << finding(
+            a.tls ? "tls" : "servidor", Verdict::Failure, withoutPort(opened.error().description),
+            QStringLiteral("Revise los archivos de la dirección (ca=, pin=, cert=, key=): que "
+                           "existan, se puedan leer y estén en formato PEM."));
         finish();
         return;
     }
@@ -194,7 +210,8 @@ void RemoteDiagnosis::connectionEnded(bool ready) {
         if (a.tls) findings_ << finding("tls", Verdict::Ok, verified);
         if (a.rfc2217)
             findings_ << finding("rfc2217", Verdict::Ok,
-                                 QStringLiteral("El servidor aplicó %1 por RFC 2217.").arg(describedSettings(settings_)));
+                                 QStringLiteral("El servidor aplicó %1 por RFC 2217.")
+                                     .arg(describedSettings(settings_)));
         finish();
         return;
     }
@@ -233,10 +250,11 @@ void diagnoseAny(const Target& target, const SystemView& system, const QString& 
         return;
     }
     auto* remote = new RemoteDiagnosis(context);
-    QObject::connect(remote, &RemoteDiagnosis::finished, context, [remote, done](const QList<Finding>& f) {
-        remote->deleteLater();
-        done(f);
-    });
+    QObject::connect(remote, &RemoteDiagnosis::finished, context,
+                     [remote, done](const QList<Finding>& f) {
+                         remote->deleteLater();
+                         done(f);
+                     });
     remote->start(target.device, settings, target.heldHere);
 }
 

@@ -42,7 +42,9 @@ QString SystemView::path(const QString& systemPath) const {
     return root_ == QLatin1String("/") ? systemPath : root_ + systemPath;
 }
 
-bool SystemView::exists(const QString& systemPath) const { return QFileInfo::exists(path(systemPath)); }
+bool SystemView::exists(const QString& systemPath) const {
+    return QFileInfo::exists(path(systemPath));
+}
 
 SystemView::NodeKind SystemView::nodeKind(const QString& systemPath) const {
     const NodeKind kind = ztklink::nodeKind(path(systemPath));

@@ -5,7 +5,6 @@
 
 #include "BlockLists.h"
 #include "SettingsStore.h"
-
 #include "compiler/ProgrammingSequence.h"
 #include "compiler/ScanList.h"
 #include "compiler/Text.h"
@@ -225,9 +224,10 @@ void BlockSelection::RemoveMemH() {
 
 void BlockSelection::cmdRstProg_Click() {
     // An unsaved program may be the only copy of the user's choice.
-    const bool holdsBlocks = form_.lstUsed.count() > 0 ||
-                             std::any_of(form_.txtPri.begin(), form_.txtPri.end(),
-                                         [](const TextBox& t) { return !t.text().trimmed().isEmpty(); });
+    const bool holdsBlocks =
+        form_.lstUsed.count() > 0 ||
+        std::any_of(form_.txtPri.begin(), form_.txtPri.end(),
+                    [](const TextBox& t) { return !t.text().trimmed().isEmpty(); });
     if (holdsBlocks &&
         !(messages_ && messages_->question(QStringLiteral("Borrar programa"),
                                            QStringLiteral("El programa tiene bloques usados o de "

@@ -44,7 +44,8 @@ void Dispatch::reportSuccess(const QString& text) {
     if (failuresInExchange_ == 1)
         shown += QStringLiteral(" (tras 1 error de comunicación superado)");
     else if (failuresInExchange_ > 1)
-        shown += QStringLiteral(" (tras %1 errores de comunicación superados)").arg(failuresInExchange_);
+        shown +=
+            QStringLiteral(" (tras %1 errores de comunicación superados)").arg(failuresInExchange_);
     showFailure(ztklink::FailureKind::None, shown);
 }
 
@@ -202,7 +203,8 @@ void Dispatch::RespuestaPLCNoRecibida(quint8 /*id*/, quint8 block) {
     form_.pointer.setBusy(false);
     const QString text = QStringLiteral("Error BL %1").arg(block);
     form_.lbProgramado.setCaption(text);
-    showBlockFailure(ztklink::FailureKind::PartialReply, QStringLiteral("respuesta incompleta del nodo"));
+    showBlockFailure(ztklink::FailureKind::PartialReply,
+                     QStringLiteral("respuesta incompleta del nodo"));
     emit failed(text);
 }
 

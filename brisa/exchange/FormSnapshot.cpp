@@ -76,11 +76,10 @@ compiler::ImageSnapshot imageSnapshot(const form::MainForm& f) {
 
 QList<form::Control*> imageControls(form::MainForm& f) {
     QList<form::Control*> controls{
-        &f.txtPri[0],   &f.txtPri[1],     &f.cbId485,           &f.cbId232,
-        &f.cbBaudios232, &f.cbBaudios485, &f.lstCompilado,      &f.lstUsed,
-        &f.txtPort,     &f.mnMemH,        &f.txtSMTP,           &f.txtPop,
-        &f.txtRemitente, &f.txtAutUser,   &f.txtAutPass,        &f.txtNodoPASS,
-        &f.chkAutenticacion, &f.cbMinutosPop, &f.opNodo232x485, &f.opNodoEth,
+        &f.txtPri[0],    &f.txtPri[1],        &f.cbId485,      &f.cbId232,       &f.cbBaudios232,
+        &f.cbBaudios485, &f.lstCompilado,     &f.lstUsed,      &f.txtPort,       &f.mnMemH,
+        &f.txtSMTP,      &f.txtPop,           &f.txtRemitente, &f.txtAutUser,    &f.txtAutPass,
+        &f.txtNodoPASS,  &f.chkAutenticacion, &f.cbMinutosPop, &f.opNodo232x485, &f.opNodoEth,
         &f.cbSoftVer};
     for (form::OptionButton& o : f.opPortPLC) controls << &o;
     for (int i = 0; i < 4; ++i) controls << &f.txtIP[i] << &f.txtMsk[i] << &f.txtGW[i];

@@ -54,7 +54,8 @@ bool NodeRequests::nodeTakesBlock(int block) {
 }
 
 bool NodeRequests::isExpectedRangeWarning(int number) const {
-    return ztklink::failureKind(number) == ztklink::FailureKind::Argument && nodeTakesBlock(sending_);
+    return ztklink::failureKind(number) == ztklink::FailureKind::Argument &&
+           nodeTakesBlock(sending_);
 }
 
 }  // namespace brisa::exchange

@@ -85,9 +85,9 @@ void NodeType::AdaptaAlNodo() {
             form_.cbBaudios.setListIndex(Baud9600);
         }
     }
-    form_.frMail.setDisabledTip(hw == 1.0f
-                                    ? QStringLiteral("Sólo en nodos Ethernet ModBus con software 1.11 a 1.20")
-                                    : QStringLiteral("Requiere software 1.11 a 1.20"));
+    form_.frMail.setDisabledTip(
+        hw == 1.0f ? QStringLiteral("Sólo en nodos Ethernet ModBus con software 1.11 a 1.20")
+                   : QStringLiteral("Requiere software 1.11 a 1.20"));
     const QString decimal = decimalSymbol();
     QString text = description(descriptionKey(hw, sw, decimal));
     // The file is written with points; a system with a decimal comma finds its keys there.

@@ -5,9 +5,8 @@
 #include <QString>
 #include <functional>
 
-#include "IniFile.h"
-
 #include "CommZTK90.h"
+#include "IniFile.h"
 #include "MainFormHandlers.h"
 #include "Session.h"
 #include "form/MainForm.h"

@@ -4,9 +4,9 @@
 
 #include "BlockLists.h"
 #include "ConfigFields.h"
-#include "form/FormFields.h"
 #include "compiler/ProgrammingSequence.h"
 #include "compiler/Text.h"
+#include "form/FormFields.h"
 
 namespace brisa::exchange {
 
@@ -27,7 +27,8 @@ compiler::ScanInput scanInput(const form::MainForm& form, const Session& session
         };
         if (anyBlank(form.txtIP)) in.missingFields << QStringLiteral("Dirección IP");
         if (anyBlank(form.txtMsk)) in.missingFields << QStringLiteral("Máscara de red");
-        if (compiler::isBlank(form.txtPort.text())) in.missingFields << QStringLiteral("Puerto Tcp/Ip");
+        if (compiler::isBlank(form.txtPort.text()))
+            in.missingFields << QStringLiteral("Puerto Tcp/Ip");
     }
     // A node that reads its mailbox recognises the mails meant for it by this password; with
     // another length it would ignore them all.
@@ -44,7 +45,8 @@ QStringList programFaults(form::MainForm& form, const Session& session) {
     // that take them.
     const bool mail = compiler::hasMailData(session.hardVer);
     for (const ConfigField& field : configFields()) {
-        if (field.part == ConfigField::Part::None || (field.part == ConfigField::Part::Mail && !mail))
+        if (field.part == ConfigField::Part::None ||
+            (field.part == ConfigField::Part::Mail && !mail))
             continue;
         if (const form::TextBox* entry = form::entryOf(form, field)) {
             const form::TextBox& box = *entry;
@@ -63,9 +65,10 @@ QStringList programFaults(form::MainForm& form, const Session& session) {
 
     const bool highMemory = form.mnMemH.checked();
     if (highMemory && !form.mnMemH.enabled())
-        lines << QStringLiteral("Este nodo no tiene memoria alta: desactive \"Activar memoria alta\"");
-    lines << blockListFaults({form.lstBlockFree.items(), form.lstUsed.items(), form.txtPri[0].text(),
-                              form.txtPri[1].text()},
+        lines << QStringLiteral(
+            "Este nodo no tiene memoria alta: desactive \"Activar memoria alta\"");
+    lines << blockListFaults({form.lstBlockFree.items(), form.lstUsed.items(),
+                              form.txtPri[0].text(), form.txtPri[1].text()},
                              highMemory);
 
     const compiler::ScanInput in = scanInput(form, session, QStringLiteral("."));
@@ -76,7 +79,8 @@ QStringList programFaults(form::MainForm& form, const Session& session) {
         if (!n || (isHighBlock(*n) && !highMemory))
             lines << QStringLiteral("Bloque no válido en la lista compilada: \"%1\"").arg(entry);
     }
-    for (const QString& missing : in.missingFields) lines << QStringLiteral("Falta el valor de ") + missing;
+    for (const QString& missing : in.missingFields)
+        lines << QStringLiteral("Falta el valor de ") + missing;
     lines << in.faults;
     return lines;
 }

@@ -17,8 +17,8 @@ namespace brisa::exchange {
 class Programming : public QObject {
     Q_OBJECT
   public:
-    Programming(form::MainForm& form, Session& session, NodeRequests& requests,
-                Exchange& exchange, QObject* parent = nullptr);
+    Programming(form::MainForm& form, Session& session, NodeRequests& requests, Exchange& exchange,
+                QObject* parent = nullptr);
 
     // Starts: busy pointer, "...", the bar, then header block 5. Pressing "&Programar " runs
     // it. Refused while another exchange runs, and when programFaults finds anything (its

@@ -47,48 +47,89 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     name(byName_, opPortPLC, "opPortPLC");
     name(byName_, txtPri, "txtPri");
     for (auto [c, n] : std::initializer_list<std::pair<Control*, const char*>>{
-             {&txtPort, "txtPort"},           {&frPopPLC, "frPopPLC"},
-             {&txtSMTP, "txtSMTP"},           {&txtPop, "txtPop"},
-             {&txtRemitente, "txtRemitente"}, {&chkAutenticacion, "chkAutenticacion"},
-             {&pnlAutent, "pnlAutent"},       {&txtAutUser, "txtAutUser"},
-             {&txtAutPass, "txtAutPass"},     {&cbMinutosPop, "cbMinutosPop"},
-             {&txtNodoPASS, "txtNodoPASS"},   {&cbSoftVer, "cbSoftVer"},
-             {&cbBaudios232, "cbBaudios232"}, {&cbBaudios485, "cbBaudios485"},
-             {&cbId232, "cbId232"},           {&cbId485, "cbId485"},
-             {&lstBlockFree, "lstBlockFree"}, {&lstUsed, "lstUsed"},
-             {&cmdProgramar, "cmdProgramar"}, {&cbPSerie, "cbPSerie"},
+             {&txtPort, "txtPort"},
+             {&frPopPLC, "frPopPLC"},
+             {&txtSMTP, "txtSMTP"},
+             {&txtPop, "txtPop"},
+             {&txtRemitente, "txtRemitente"},
+             {&chkAutenticacion, "chkAutenticacion"},
+             {&pnlAutent, "pnlAutent"},
+             {&txtAutUser, "txtAutUser"},
+             {&txtAutPass, "txtAutPass"},
+             {&cbMinutosPop, "cbMinutosPop"},
+             {&txtNodoPASS, "txtNodoPASS"},
+             {&cbSoftVer, "cbSoftVer"},
+             {&cbBaudios232, "cbBaudios232"},
+             {&cbBaudios485, "cbBaudios485"},
+             {&cbId232, "cbId232"},
+             {&cbId485, "cbId485"},
+             {&lstBlockFree, "lstBlockFree"},
+             {&lstUsed, "lstUsed"},
+             {&cmdProgramar, "cmdProgramar"},
+             {&cbPSerie, "cbPSerie"},
              {&cmdVerificar, "cmdVerificar"},
-             {&cbBaudios, "cbBaudios"},       {&lbPortPC, "lbPortPC"},
-             {&lbVersion, "lbVersion"},       {&Tab1, "Tab1"},
-             {&tabEth, "tabEth"},             {&TabMail, "TabMail"},
-             {&mnCargarArchivo, "mnCargarArchivo"}, {&mnAcercaDe, "mnAcercaDe"},
-             {&mnAyuda, "mnAyuda"},           {&mnMemH, "mnMemH"},
-             {&nmRecupProg, "nmRecupProg"},   {&cmdEnd, "cmdEnd"},
-             {&cmdLoadPrg, "cmdLoadPrg"},     {&cmdSavePrg, "cmdSavePrg"},
-             {&lbComNodo, "lbComNodo"},       {&lbTipoND, "lbTipoND"},
-             {&lbVerTipo, "lbVerTipo"},       {&pointer, "pointer"},
-             {&opNodo232x485, "opNodo232x485"}, {&opNodoEth, "opNodoEth"},
-             {&cmdWizard, "cmdWizard"},       {&lbAboutVer, "lbAboutVer"},
-             {&fr485, "fr485"},               {&frEth, "frEth"},
-             {&frMail, "frMail"},             {&cmdAdd, "cmdAdd"},
-             {&cmdQuita, "cmdQuita"},         {&cmdAddPri1, "cmdAddPri1"},
-             {&cmdAddPri2, "cmdAddPri2"},     {&cmdRemovePri1, "cmdRemovePri1"},
-             {&cmdRemovePri2, "cmdRemovePri2"}, {&cmdRstProg, "cmdRstProg"},
-             {&cmdAPrg, "cmdAPrg"},           {&cmdCompilar, "cmdCompilar"},
-             {&lbMsg, "lbMsg"},               {&lstCompilado, "lstCompilado"},
-             {&lbCompilado, "lbCompilado"},   {&lbProgramado, "lbProgramado"},
-             {&PgBar1, "PgBar1"},             {&cmdQuery, "cmdQuery"},
-             {&cmdNodoInsp, "cmdNodoInsp"},   {&cmdNodoNorm, "cmdNodoNorm"},
-             {&cmdBorrarInspec, "cmdBorrarInspec"}, {&chkInspec, "chkInspec"},
-             {&lstInspec, "lstInspec"},       {&lbNumBlqInsp, "lbNumBlqInsp"},
-             {&lbModelo, "lbModelo"},         {&lbSoftwarever, "lbSoftwarever"},
-             {&lbBlPri1, "lbBlPri1"},         {&lbBlPri2, "lbBlPri2"},
-             {&lbBloquesEnNodo, "lbBloquesEnNodo"}, {&lbBaud232, "lbBaud232"},
-             {&lbBaud485, "lbBaud485"},       {&lbId232, "lbId232"},
-             {&lbId485, "lbId485"},           {&lbPortPLC, "lbPortPLC"},
-             {&lbIP, "lbIP"},                 {&lbMsk, "lbMsk"},
-             {&lbIpPort, "lbIpPort"},         {&lbDevice, "lbDevice"},
-             {&cbDevices, "cbDevices"},       {&txtDevice, "txtDevice"},
+             {&cbBaudios, "cbBaudios"},
+             {&lbPortPC, "lbPortPC"},
+             {&lbVersion, "lbVersion"},
+             {&Tab1, "Tab1"},
+             {&tabEth, "tabEth"},
+             {&TabMail, "TabMail"},
+             {&mnCargarArchivo, "mnCargarArchivo"},
+             {&mnAcercaDe, "mnAcercaDe"},
+             {&mnAyuda, "mnAyuda"},
+             {&mnMemH, "mnMemH"},
+             {&nmRecupProg, "nmRecupProg"},
+             {&cmdEnd, "cmdEnd"},
+             {&cmdLoadPrg, "cmdLoadPrg"},
+             {&cmdSavePrg, "cmdSavePrg"},
+             {&lbComNodo, "lbComNodo"},
+             {&lbTipoND, "lbTipoND"},
+             {&lbVerTipo, "lbVerTipo"},
+             {&pointer, "pointer"},
+             {&opNodo232x485, "opNodo232x485"},
+             {&opNodoEth, "opNodoEth"},
+             {&cmdWizard, "cmdWizard"},
+             {&lbAboutVer, "lbAboutVer"},
+             {&fr485, "fr485"},
+             {&frEth, "frEth"},
+             {&frMail, "frMail"},
+             {&cmdAdd, "cmdAdd"},
+             {&cmdQuita, "cmdQuita"},
+             {&cmdAddPri1, "cmdAddPri1"},
+             {&cmdAddPri2, "cmdAddPri2"},
+             {&cmdRemovePri1, "cmdRemovePri1"},
+             {&cmdRemovePri2, "cmdRemovePri2"},
+             {&cmdRstProg, "cmdRstProg"},
+             {&cmdAPrg, "cmdAPrg"},
+             {&cmdCompilar, "cmdCompilar"},
+             {&lbMsg, "lbMsg"},
+             {&lstCompilado, "lstCompilado"},
+             {&lbCompilado, "lbCompilado"},
+             {&lbProgramado, "lbProgramado"},
+             {&PgBar1, "PgBar1"},
+             {&cmdQuery, "cmdQuery"},
+             {&cmdNodoInsp, "cmdNodoInsp"},
+             {&cmdNodoNorm, "cmdNodoNorm"},
+             {&cmdBorrarInspec, "cmdBorrarInspec"},
+             {&chkInspec, "chkInspec"},
+             {&lstInspec, "lstInspec"},
+             {&lbNumBlqInsp, "lbNumBlqInsp"},
+             {&lbModelo, "lbModelo"},
+             {&lbSoftwarever, "lbSoftwarever"},
+             {&lbBlPri1, "lbBlPri1"},
+             {&lbBlPri2, "lbBlPri2"},
+             {&lbBloquesEnNodo, "lbBloquesEnNodo"},
+             {&lbBaud232, "lbBaud232"},
+             {&lbBaud485, "lbBaud485"},
+             {&lbId232, "lbId232"},
+             {&lbId485, "lbId485"},
+             {&lbPortPLC, "lbPortPLC"},
+             {&lbIP, "lbIP"},
+             {&lbMsk, "lbMsk"},
+             {&lbIpPort, "lbIpPort"},
+             {&lbDevice, "lbDevice"},
+             {&cbDevices, "cbDevices"},
+             {&txtDevice, "txtDevice"},
              {&cmdDevices, "cmdDevices"},
              {&lbStatus, "lbStatus"},
          }) {
@@ -102,8 +143,9 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     // status tip.
     const QString ipHelp = QStringLiteral("Dirección única en la red");
     const QString mskHelp = QStringLiteral("Corresponde a la red donde funcionará");
-    const QString gwHelp = QStringLiteral("IP Puerta de acceso o router para acceder a otras redes "
-                                          "(necesario para enviar y recibir e-mail).");
+    const QString gwHelp = QStringLiteral(
+        "IP Puerta de acceso o router para acceder a otras redes "
+        "(necesario para enviar y recibir e-mail).");
     const auto rowTip = [](const QString& own, const QString& row) { return own + u'\n' + row; };
     for (int i = 0; i < 4; ++i) {
         limitNumber(txtIP[i], QStringLiteral("000"),
@@ -123,7 +165,8 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
 
     for (int n = 0; n < MailAccounts; ++n) {
         limit(txtDestinatario[n], QStringLiteral("Dirección de quien recibirá el correo"));
-        txtDestinatario[n].setStatusTip(QStringLiteral("Dejar vacío para no enviar (deshabilitado)"));
+        txtDestinatario[n].setStatusTip(
+            QStringLiteral("Dejar vacío para no enviar (deshabilitado)"));
         limit(txtAsunto[n], QStringLiteral("Título del correo"));
         limit(txtMensaje[n], QStringLiteral("Texto del correo (mensaje)"));
         limitNumber(txtVarAttach[n], QStringLiteral("0"),
@@ -135,8 +178,7 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
         mailRtaGroup.add(opMailRta[n]);
     }
     for (int n = 0; n < TriggerSets; ++n) {
-        limitNumber(txtTriggerMail[n], QStringLiteral("0"),
-                    QStringLiteral("Variable del PLC"));
+        limitNumber(txtTriggerMail[n], QStringLiteral("0"), QStringLiteral("Variable del PLC"));
         limitNumber(txtValTriggerMail[n], QStringLiteral("0"),
                     QStringLiteral("Valor de comparación"));
         opVarTipoBit[n].setCaption(QStringLiteral("&Bit"));
@@ -157,14 +199,16 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     limit(txtAutUser, QStringLiteral("Nombre para identificarse en el servidor"));
     limit(txtAutPass, QStringLiteral("Contraseña para identificarse en el servidor"));
     limit(txtNodoPASS, QStringLiteral("Contraseña: obligatorio 4 letras y/o números"));
-    txtNodoPASS.setStatusTip(QStringLiteral("Contraseña identificadora para reconocer e-mails "
-                                            "recibidos. Debe tener exactamente 4 caracteres."));
+    txtNodoPASS.setStatusTip(
+        QStringLiteral("Contraseña identificadora para reconocer e-mails "
+                       "recibidos. Debe tener exactamente 4 caracteres."));
     chkAutenticacion.setCaption(QStringLiteral("El servidor requiere a&utenticación"));
     cbMinutosPop.setToolTip(QStringLiteral("Métos usado por el nodo para revisar el e-mail"));
 
     cbSoftVer.setToolTip(QStringLiteral("Versión interna del nodo"));
-    cbSoftVer.setStatusTip(QStringLiteral("Elija una versión para el tipo selecto para activar "
-                                          "las características correspondientes"));
+    cbSoftVer.setStatusTip(
+        QStringLiteral("Elija una versión para el tipo selecto para activar "
+                       "las características correspondientes"));
     cbBaudios232.setToolTip(QStringLiteral("Velocidad"));
     cbBaudios485.setToolTip(QStringLiteral("Velocidad"));
     cbId232.setToolTip(QStringLiteral("Nº de identificación"));
@@ -189,12 +233,14 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     cmdVerificar.setVisible(false);  // shown when a programming run completes
 
     // The window itself.
-    Tab1.setCaptions({QStringLiteral("Tipo Nodo"), QStringLiteral("Puertos"), QStringLiteral("Ethernet"),
-                      QStringLiteral("Programa"), QStringLiteral("Interrogar"), QStringLiteral("Seteos")});
+    Tab1.setCaptions({QStringLiteral("Tipo Nodo"), QStringLiteral("Puertos"),
+                      QStringLiteral("Ethernet"), QStringLiteral("Programa"),
+                      QStringLiteral("Interrogar"), QStringLiteral("Seteos")});
     tabEth.setCaptions({QStringLiteral("Ethernet"), QStringLiteral("e-mail")});
-    TabMail.setCaptions({QStringLiteral("e-mail 1"), QStringLiteral("e-mail 2"), QStringLiteral("e-mail 3"),
-                         QStringLiteral("e-mail 4"), QStringLiteral("e-mail 5"),
-                         QStringLiteral("Configuración"), QStringLiteral("Correo")});
+    TabMail.setCaptions({QStringLiteral("e-mail 1"), QStringLiteral("e-mail 2"),
+                         QStringLiteral("e-mail 3"), QStringLiteral("e-mail 4"),
+                         QStringLiteral("e-mail 5"), QStringLiteral("Configuración"),
+                         QStringLiteral("Correo")});
     mnCargarArchivo.setCaption(QStringLiteral("&Cargar archivo guardado"));
     mnAcercaDe.setCaption(QStringLiteral("&Acerca de"));
     mnAyuda.setCaption(QStringLiteral("A&yuda"));
@@ -284,14 +330,16 @@ MainForm::MainForm(QObject* parent) : QObject(parent) {
     lbDevice.setToolTip(QStringLiteral("Dispositivo serie que usa el puerto elegido"));
     cbDevices.setToolTip(QStringLiteral("Dispositivos serie encontrados en esta PC"));
     txtDevice.setMaxLength(255);
-    txtDevice.setToolTip(QStringLiteral("Ruta del dispositivo para el puerto elegido; Enter la asigna"));
+    txtDevice.setToolTip(
+        QStringLiteral("Ruta del dispositivo para el puerto elegido; Enter la asigna"));
     cmdDevices.setCaption(QStringLiteral("&Buscar"));
     cmdDevices.setToolTip(QStringLiteral("Buscar otra vez los dispositivos serie"));
 }
 
 std::array<Label*, 13> MainForm::nodeInfoLabels() {
-    return {&lbModelo, &lbSoftwarever, &lbBlPri1, &lbBlPri2, &lbBloquesEnNodo, &lbBaud232,
-            &lbBaud485, &lbId232, &lbId485, &lbPortPLC, &lbIP, &lbMsk, &lbIpPort};
+    return {&lbModelo,  &lbSoftwarever, &lbBlPri1, &lbBlPri2, &lbBloquesEnNodo,
+            &lbBaud232, &lbBaud485,     &lbId232,  &lbId485,  &lbPortPLC,
+            &lbIP,      &lbMsk,         &lbIpPort};
 }
 
 std::array<MainForm::CaptionedLabel, 13> MainForm::nodeInfoFields() {

@@ -128,5 +128,4 @@ void MainFormHandlers::chkAutenticacion_Click() {
         form_.pnlAutent.setEnabled(false);
 }
 
-
 }  // namespace brisa

@@ -78,7 +78,8 @@ BlockListCheck checkBlockLists(const BlockLists& in, bool highMemoryAllowed) {
          [&](const QString& key, const QString& entry, std::optional<int> n, Fault f, bool isFree) {
              if (f == Fault::Twice && isFree && usedOrPriority[std::size_t(*n)]) return;
              if (f != Fault::None) {
-                 r.skipped << key + u' ' + (entry.isEmpty() ? QStringLiteral("\"\"") : entry.trimmed());
+                 r.skipped << key + u' ' +
+                                  (entry.isEmpty() ? QStringLiteral("\"\"") : entry.trimmed());
                  return;
              }
              if (isHighBlock(*n)) r.highMemory = true;
@@ -98,26 +99,29 @@ BlockListCheck checkBlockLists(const BlockLists& in, bool highMemoryAllowed) {
 
 QStringList blockListFaults(const BlockLists& lists, bool highMemory) {
     QStringList lines;
-    walk(lists, highMemory, false,
-         [&](const QString& key, const QString& entry, std::optional<int> n, Fault f, bool) {
-             switch (f) {
-                 case Fault::None:
-                     // Only three digits go out as the files and the node's lists have them.
-                     if (entry != blockEntryText(*n))
-                         lines << QStringLiteral("Bloque mal escrito en %1: \"%2\"").arg(key, entry);
-                     break;
-                 case Fault::NotABlock:
-                     lines << QStringLiteral("Bloque no válido en %1: \"%2\" (de 000 a 255)").arg(key, entry);
-                     break;
-                 case Fault::High:
-                     lines << QStringLiteral("Bloque de memoria alta sin memoria alta activada en %1: %2")
-                                  .arg(key, entry);
-                     break;
-                 case Fault::Twice:
-                     lines << QStringLiteral("Bloque repetido en %1: %2").arg(key, entry);
-                     break;
-             }
-         });
+    walk(
+        lists, highMemory, false,
+        [&](const QString& key, const QString& entry, std::optional<int> n, Fault f, bool) {
+            switch (f) {
+                case Fault::None:
+                    // Only three digits go out as the files and the node's lists have them.
+                    if (entry != blockEntryText(*n))
+                        lines << QStringLiteral("Bloque mal escrito en %1: \"%2\"").arg(key, entry);
+                    break;
+                case Fault::NotABlock:
+                    lines << QStringLiteral("Bloque no válido en %1: \"%2\" (de 000 a 255)")
+                                 .arg(key, entry);
+                    break;
+                case Fault::High:
+                    lines << QStringLiteral(
+                                 "Bloque de memoria alta sin memoria alta activada en %1: %2")
+                                 .arg(key, entry);
+                    break;
+                case Fault::Twice:
+                    lines << QStringLiteral("Bloque repetido en %1: %2").arg(key, entry);
+                    break;
+            }
+        });
     return lines;
 }
 

@@ -34,7 +34,7 @@ inline bool isHighBlock(int block) { return block >= FirstHighBlock; }
 
 // What is left of `in` once every entry that would break the invariant is taken out.
 struct BlockListCheck {
-    BlockLists lists;      // entries normalised to three digits
+    BlockLists lists;         // entries normalised to three digits
     bool highMemory = false;  // some high-memory block was kept
     // One per entry taken out: the key of its list and the entry ("BlockUsed 999").
     QStringList skipped;

@@ -177,8 +177,9 @@ std::optional<IniFile> IniFile::load(const QString& path, QString* error) {
     }
     if (bytes.size() > MaxFileSize) {
         if (error)
-            *error = QStringLiteral("es demasiado grande para ser un archivo de configuración "
-                                    "(más de %1 KB)")
+            *error = QStringLiteral(
+                         "es demasiado grande para ser un archivo de configuración "
+                         "(más de %1 KB)")
                          .arg(MaxFileSize / 1024);
         return std::nullopt;
     }

@@ -14,7 +14,8 @@ std::optional<qint64> parseInteger(QStringView text) {
     qint64 v = 0;
     for (qsizetype k = i; k < t.size(); ++k) {
         if (t[k] < u'0' || t[k] > u'9') return std::nullopt;
-        if (__builtin_mul_overflow(v, 10, &v) || __builtin_sub_overflow(v, t[k].unicode() - u'0', &v))
+        if (__builtin_mul_overflow(v, 10, &v) ||
+            __builtin_sub_overflow(v, t[k].unicode() - u'0', &v))
             return std::nullopt;
     }
     if (t[0] == u'-') return v;

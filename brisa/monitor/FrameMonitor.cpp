@@ -13,17 +13,24 @@ using ztklink::FrameVerdict;
 namespace frame = ztklink::frame;
 
 QString directionText(FrameDirection direction) {
-    return direction == FrameDirection::ToNode ? QStringLiteral("PC → nodo") : QStringLiteral("nodo → PC");
+    return direction == FrameDirection::ToNode ? QStringLiteral("PC → nodo")
+                                               : QStringLiteral("nodo → PC");
 }
 
 QString verdictText(FrameVerdict verdict) {
     switch (verdict) {
-        case FrameVerdict::Ok: return QStringLiteral("OK");
-        case FrameVerdict::Checksum: return QStringLiteral("checksum");
-        case FrameVerdict::Incomplete: return QStringLiteral("incompleta");
-        case FrameVerdict::NoReply: return QStringLiteral("sin respuesta");
-        case FrameVerdict::LineError: return QStringLiteral("error de línea");
-        case FrameVerdict::Leftover: return QStringLiteral("ajena");
+        case FrameVerdict::Ok:
+            return QStringLiteral("OK");
+        case FrameVerdict::Checksum:
+            return QStringLiteral("checksum");
+        case FrameVerdict::Incomplete:
+            return QStringLiteral("incompleta");
+        case FrameVerdict::NoReply:
+            return QStringLiteral("sin respuesta");
+        case FrameVerdict::LineError:
+            return QStringLiteral("error de línea");
+        case FrameVerdict::Leftover:
+            return QStringLiteral("ajena");
     }
     return {};
 }
@@ -52,19 +59,26 @@ QString requestMeaning(const QByteArray& bytes) {
     const auto command = static_cast<quint8>(bytes[1]);
     const int blockByte = static_cast<quint8>(bytes[2]);
     switch (command) {
-        case frame::Command::Read: return QStringLiteral("lectura bloque %1").arg(blockByte);
-        case frame::Command::ReadHigh: return QStringLiteral("lectura bloque %1").arg(blockByte + 256);
-        case frame::Command::WriteHigh: return QStringLiteral("escritura bloque %1").arg(blockByte + 256);
-        case frame::Command::AnalogRead: return QStringLiteral("lectura analógica");
-        case frame::Command::AnalogWrite: return QStringLiteral("escritura analógica");
+        case frame::Command::Read:
+            return QStringLiteral("lectura bloque %1").arg(blockByte);
+        case frame::Command::ReadHigh:
+            return QStringLiteral("lectura bloque %1").arg(blockByte + 256);
+        case frame::Command::WriteHigh:
+            return QStringLiteral("escritura bloque %1").arg(blockByte + 256);
+        case frame::Command::AnalogRead:
+            return QStringLiteral("lectura analógica");
+        case frame::Command::AnalogWrite:
+            return QStringLiteral("escritura analógica");
         case frame::Command::Write:
             if (blockByte == frame::ModeSwitchBlock) {
                 const auto marker = static_cast<quint8>(bytes[frame::DataOffset]);
-                if (marker == frame::InspectedMarker) return QStringLiteral("cambio de modo: inspección");
+                if (marker == frame::InspectedMarker)
+                    return QStringLiteral("cambio de modo: inspección");
                 if (marker == frame::NormalMarker) return QStringLiteral("cambio de modo: normal");
             }
             return QStringLiteral("escritura bloque %1").arg(blockByte);
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -116,8 +130,11 @@ QString FrameMonitor::replyMeaning(const QByteArray& bytes, FrameVerdict verdict
     if (link_ && link_->ModoSniffer() && verdict == FrameVerdict::Ok) {
         // An inspected node puts the numbers of the blocks it asks for on the line.
         QStringList blocks;
-        for (char b : bytes) blocks << QStringLiteral("%1").arg(static_cast<quint8>(b), 3, 10, QLatin1Char('0'));
-        return blocks.isEmpty() ? QString() : QStringLiteral("inspección: bloques ") + blocks.join(QLatin1Char(' '));
+        for (char b : bytes)
+            blocks << QStringLiteral("%1").arg(static_cast<quint8>(b), 3, 10, QLatin1Char('0'));
+        return blocks.isEmpty()
+                   ? QString()
+                   : QStringLiteral("inspección: bloques ") + blocks.join(QLatin1Char(' '));
     }
     // A reply left over from an earlier request is named, and so is the request still waiting.
     if (verdict == FrameVerdict::Leftover) {

@@ -18,7 +18,7 @@ struct FrameLine {
     ztklink::FrameDirection direction = ztklink::FrameDirection::ToNode;
     QByteArray bytes;
     ztklink::FrameVerdict verdict = ztklink::FrameVerdict::Ok;
-    QString meaning;  // empty when the frame means nothing the configurator knows
+    QString meaning;   // empty when the frame means nothing the configurator knows
     QBitArray secret;  // the bytes that carry a password (empty: none)
 };
 
@@ -56,7 +56,8 @@ class FrameMonitor : public QObject {
     // Listens to the control's traffic until it or this monitor is destroyed.
     void watch(ztklink::CommZTK90& link);
     // One piece of traffic, as the driver reports it.
-    void add(ztklink::FrameDirection direction, const QByteArray& bytes, ztklink::FrameVerdict verdict);
+    void add(ztklink::FrameDirection direction, const QByteArray& bytes,
+             ztklink::FrameVerdict verdict);
 
     const std::deque<FrameLine>& lines() const { return lines_; }
     void clear();

@@ -92,7 +92,8 @@ class MapAccessible : public QAccessibleWidget {
     int childCount() const override { return BlockMap::Blocks; }
     QAccessibleInterface* child(int i) const override {
         if (i < 0 || i >= BlockMap::Blocks) return nullptr;
-        if (!ids_[i]) ids_[i] = QAccessible::registerAccessibleInterface(new CellAccessible(map(), i));
+        if (!ids_[i])
+            ids_[i] = QAccessible::registerAccessibleInterface(new CellAccessible(map(), i));
         return QAccessible::accessibleInterface(ids_[i]);
     }
     int indexOfChild(const QAccessibleInterface* c) const override {
@@ -141,7 +142,8 @@ int BlockMapGeometry::blockAt(QPoint p) const {
 
 QRect BlockMapGeometry::cellRect(int block) const {
     if (cell == 0 || block < 0 || block >= BlockMap::Blocks) return {};
-    return QRect(grid.left() + (block % Side) * cell, grid.top() + (block / Side) * cell, cell, cell);
+    return QRect(grid.left() + (block % Side) * cell, grid.top() + (block / Side) * cell, cell,
+                 cell);
 }
 
 BlockMapWidget::BlockMapWidget(BlockMap& map, QWidget* parent) : QWidget(parent), map_(map) {
@@ -149,9 +151,10 @@ BlockMapWidget::BlockMapWidget(BlockMap& map, QWidget* parent) : QWidget(parent)
     Q_UNUSED(installed);
     setObjectName(QStringLiteral("blockMap"));
     setAccessibleName(QStringLiteral("Mapa de bloques"));
-    setAccessibleDescription(QStringLiteral("Los 256 bloques: libres, usados, prioritarios y de "
-                                            "memoria alta. Flechas para recorrer, Espacio para "
-                                            "seleccionar, Enter para usar o quitar."));
+    setAccessibleDescription(
+        QStringLiteral("Los 256 bloques: libres, usados, prioritarios y de "
+                       "memoria alta. Flechas para recorrer, Espacio para "
+                       "seleccionar, Enter para usar o quitar."));
     setFocusPolicy(Qt::StrongFocus);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setSizePolicy(policy);
@@ -187,7 +190,9 @@ int BlockMapWidget::legendWidth() const {
     return fm.height() + 8 + widest + 4;
 }
 
-int BlockMapWidget::legendHeight() const { return int(legend().size()) * (fontMetrics().height() + 6); }
+int BlockMapWidget::legendHeight() const {
+    return int(legend().size()) * (fontMetrics().height() + 6);
+}
 
 void BlockMapWidget::setFocusBlock(int block) {
     if (block < 0 || block >= BlockMap::Blocks || block == focus_) return;
@@ -202,10 +207,14 @@ void BlockMapWidget::setFocusBlock(int block) {
 
 QColor BlockMapWidget::fill(const BlockMap::Cell& cell) {
     switch (cell.state) {
-        case State::Unavailable: return Empty;
-        case State::Free: return cell.highMemory ? SkyBlue : Grey;
-        case State::Used: return Blue;
-        case State::Priority: return Orange;
+        case State::Unavailable:
+            return Empty;
+        case State::Free:
+            return cell.highMemory ? SkyBlue : Grey;
+        case State::Used:
+            return Blue;
+        case State::Priority:
+            return Orange;
     }
     return Empty;
 }
@@ -249,7 +258,8 @@ void BlockMapWidget::paintCell(QPainter& p, const QRect& r, const BlockMap::Cell
         f.setPixelSize(qMax(7, box.height() / 3));
         p.setFont(f);
         QString label = QString::number(block);
-        if (cell.state == State::Priority) label = QStringLiteral("P%1\n").arg(cell.priority) + label;
+        if (cell.state == State::Priority)
+            label = QStringLiteral("P%1\n").arg(cell.priority) + label;
         p.drawText(box, Qt::AlignCenter, label);
         p.setFont(font());
     }
@@ -303,16 +313,33 @@ void BlockMapWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 void BlockMapWidget::keyPressEvent(QKeyEvent* e) {
     int to = focus_;
     switch (e->key()) {
-        case Qt::Key_Left: to = focus_ % Side > 0 ? focus_ - 1 : focus_; break;
-        case Qt::Key_Right: to = focus_ % Side < Side - 1 ? focus_ + 1 : focus_; break;
-        case Qt::Key_Up: to = focus_ >= Side ? focus_ - Side : focus_; break;
-        case Qt::Key_Down: to = focus_ + Side < BlockMap::Blocks ? focus_ + Side : focus_; break;
-        case Qt::Key_Home: to = 0; break;
-        case Qt::Key_End: to = BlockMap::Blocks - 1; break;
-        case Qt::Key_Space: map_.click(focus_); return;
+        case Qt::Key_Left:
+            to = focus_ % Side > 0 ? focus_ - 1 : focus_;
+            break;
+        case Qt::Key_Right:
+            to = focus_ % Side < Side - 1 ? focus_ + 1 : focus_;
+            break;
+        case Qt::Key_Up:
+            to = focus_ >= Side ? focus_ - Side : focus_;
+            break;
+        case Qt::Key_Down:
+            to = focus_ + Side < BlockMap::Blocks ? focus_ + Side : focus_;
+            break;
+        case Qt::Key_Home:
+            to = 0;
+            break;
+        case Qt::Key_End:
+            to = BlockMap::Blocks - 1;
+            break;
+        case Qt::Key_Space:
+            map_.click(focus_);
+            return;
         case Qt::Key_Return:
-        case Qt::Key_Enter: map_.doubleClick(focus_); return;
-        default: return QWidget::keyPressEvent(e);
+        case Qt::Key_Enter:
+            map_.doubleClick(focus_);
+            return;
+        default:
+            return QWidget::keyPressEvent(e);
     }
     setFocusBlock(to);
 }

@@ -16,9 +16,12 @@ namespace {
 
 QString verdictText(diagnosis::Verdict v) {
     switch (v) {
-        case diagnosis::Verdict::Ok: return QStringLiteral("Bien");
-        case diagnosis::Verdict::Warning: return QStringLiteral("Aviso");
-        case diagnosis::Verdict::Failure: return QStringLiteral("Falla");
+        case diagnosis::Verdict::Ok:
+            return QStringLiteral("Bien");
+        case diagnosis::Verdict::Warning:
+            return QStringLiteral("Aviso");
+        case diagnosis::Verdict::Failure:
+            return QStringLiteral("Falla");
     }
     return {};
 }
@@ -76,7 +79,8 @@ void DiagnosisWindow::runChecks() {
         return;
     }
     const QString shown = ztklink::shownDevice(device);
-    heading_->setText(QStringLiteral("Puerto %1: comprobando el servidor de puertos...").arg(shown));
+    heading_->setText(
+        QStringLiteral("Puerto %1: comprobando el servidor de puertos...").arg(shown));
     diagnosis::diagnoseAny(target, system_(),
                            settings_ ? settings_() : QStringLiteral("9600,n,8,1"), this,
                            [this, run, shown](const QList<diagnosis::Finding>& findings) {
@@ -85,7 +89,8 @@ void DiagnosisWindow::runChecks() {
                            });
 }
 
-void DiagnosisWindow::showFindings(const QString& shown, const QList<diagnosis::Finding>& findings) {
+void DiagnosisWindow::showFindings(const QString& shown,
+                                   const QList<diagnosis::Finding>& findings) {
     int wrong = 0;
     for (const diagnosis::Finding& f : findings) {
         auto* item = new QTreeWidgetItem(results_, {verdictText(f.verdict), f.message, f.fix});
@@ -94,14 +99,15 @@ void DiagnosisWindow::showFindings(const QString& shown, const QList<diagnosis::
         item->setToolTip(2, f.fix);
         if (f.verdict != diagnosis::Verdict::Ok) ++wrong;
     }
-    heading_->setText(wrong == 0 ? QStringLiteral("Puerto %1: todas las comprobaciones están bien.").arg(shown)
-                     : wrong == 1 ? QStringLiteral("Puerto %1: una comprobación pide atención (nada se "
-                                                   "cambia sin que usted lo haga).")
-                                        .arg(shown)
-                                  : QStringLiteral("Puerto %1: %2 comprobaciones piden atención (nada se "
-                                                   "cambia sin que usted lo haga).")
-                                        .arg(shown)
-                                        .arg(wrong));
+    heading_->setText(
+        wrong == 0   ? QStringLiteral("Puerto %1: todas las comprobaciones están bien.").arg(shown)
+        : wrong == 1 ? QStringLiteral("Puerto %1: una comprobación pide atención (nada se "
+                                      "cambia sin que usted lo haga).")
+                           .arg(shown)
+                     : QStringLiteral("Puerto %1: %2 comprobaciones piden atención (nada se "
+                                      "cambia sin que usted lo haga).")
+                           .arg(shown)
+                           .arg(wrong));
 }
 
 }  // namespace brisa::ui

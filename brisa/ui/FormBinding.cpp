@@ -255,7 +255,9 @@ void FormBinding::bind(Label& c, QLabel* w) {
 
 void FormBinding::bind(Label& c, QLabel* w, const QString& caption) {
     bind(c, w);
-    auto name = [&c, w, caption] { w->setAccessibleName(caption + QStringLiteral(": ") + c.caption()); };
+    auto name = [&c, w, caption] {
+        w->setAccessibleName(caption + QStringLiteral(": ") + c.caption());
+    };
     name();
     connect(&c, &Control::changed, w, name);
 }

@@ -19,7 +19,8 @@ using monitor::FrameMonitor;
 
 FrameLineModel::FrameLineModel(const FrameMonitor& monitor, QObject* parent)
     : QAbstractListModel(parent), monitor_(monitor) {
-    connect(&monitor, &FrameMonitor::aboutToRemoveFirst, this, [this] { beginRemoveRows({}, 0, 0); });
+    connect(&monitor, &FrameMonitor::aboutToRemoveFirst, this,
+            [this] { beginRemoveRows({}, 0, 0); });
     connect(&monitor, &FrameMonitor::firstRemoved, this, [this] { endRemoveRows(); });
     connect(&monitor, &FrameMonitor::aboutToAppend, this, [this] {
         const int row = rowCount();

@@ -67,17 +67,22 @@ int takeScreenshots(brisa::ui::MainWindow& window, brisa::App& app, const QStrin
         const char* name;
         int tab1, tabEth, tabMail;
     };
-    const Shot shots[] = {{"0-tipo-nodo", 0, 0, 5}, {"1-puertos", 1, 0, 5},
-                          {"2-ethernet", 2, 0, 5},  {"2-email-1", 2, 1, 0},
-                          {"2-email-configuracion", 2, 1, 5}, {"2-email-correo", 2, 1, 6},
-                          {"3-programa", 3, 0, 5},  {"4-interrogar", 4, 0, 5},
+    const Shot shots[] = {{"0-tipo-nodo", 0, 0, 5},
+                          {"1-puertos", 1, 0, 5},
+                          {"2-ethernet", 2, 0, 5},
+                          {"2-email-1", 2, 1, 0},
+                          {"2-email-configuracion", 2, 1, 5},
+                          {"2-email-correo", 2, 1, 6},
+                          {"3-programa", 3, 0, 5},
+                          {"4-interrogar", 4, 0, 5},
                           {"5-seteos", 5, 0, 5}};
     for (const Shot& s : shots) {
         app.form.Tab1.setCurrentPage(s.tab1);
         app.form.tabEth.setCurrentPage(s.tabEth);
         app.form.TabMail.setCurrentPage(s.tabMail);
         QApplication::processEvents();
-        const QString file = QDir(folder).filePath(QString::fromLatin1(s.name) + QStringLiteral(".png"));
+        const QString file =
+            QDir(folder).filePath(QString::fromLatin1(s.name) + QStringLiteral(".png"));
         if (!window.grab().save(file)) {
             std::fprintf(stderr, "No se pudo escribir %s\n", qPrintable(file));
             return 1;
@@ -105,15 +110,17 @@ int takeScreenshots(brisa::ui::MainWindow& window, brisa::App& app, const QStrin
     };
     QApplication::processEvents();
     for (auto [name, shown] : windows) {
-        const QString file = QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+        const QString file =
+            QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
         if (!shown || !shown->grab().save(file)) {
             std::fprintf(stderr, "No se pudo escribir %s\n", qPrintable(file));
             return 1;
         }
         std::printf("%s\n", qPrintable(file));
     }
-    std::printf("ventana principal: %dx%d en una pantalla libre de %dx%d\n", window.frameGeometry().width(),
-                window.frameGeometry().height(), window.screen()->availableGeometry().width(),
+    std::printf("ventana principal: %dx%d en una pantalla libre de %dx%d\n",
+                window.frameGeometry().width(), window.frameGeometry().height(),
+                window.screen()->availableGeometry().width(),
                 window.screen()->availableGeometry().height());
     return takeWizardAndHelpScreenshots(window, app, folder);
 }

@@ -1,9 +1,10 @@
 // Reads one PLC block through the ZTK90 link driver and prints its 16 data bytes.
 //   read-block DEVICE [ID [BLOCK]]      read-block /dev/ttyUSB0 1 0
+#include <ztklink/CommZTK90.h>
+
 #include <QCoreApplication>
 #include <QTextStream>
 #include <QTimer>
-#include <ztklink/CommZTK90.h>
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -18,7 +19,10 @@ int main(int argc, char* argv[]) {
     (void)link.port().setPortMap(map);
     (void)link.setCOMM(1);
     (void)link.setWatchDogTime(1000);
-    auto fail = [&](const QString& why) { QTextStream(stderr) << why << '\n'; app.exit(1); };
+    auto fail = [&](const QString& why) {
+        QTextStream(stderr) << why << '\n';
+        app.exit(1);
+    };
     QObject::connect(&link, &ztklink::CommZTK90::RespuestaPLC, [&](quint8, quint8 block, quint8) {
         QTextStream out(stdout);
         out << "Bloque " << block << ':';
@@ -26,7 +30,8 @@ int main(int argc, char* argv[]) {
         out << '\n';
         app.exit(0);
     });
-    QObject::connect(&link, &ztklink::CommZTK90::ErrorComm, [&](qint32, const QString& d) { fail(d); });
+    QObject::connect(&link, &ztklink::CommZTK90::ErrorComm,
+                     [&](qint32, const QString& d) { fail(d); });
     QObject::connect(&link, &ztklink::CommZTK90::RespuestaPLCNoRecibida,
                      [&] { fail(QStringLiteral("Respuesta incompleta del nodo.")); });
     QObject::connect(&link, &ztklink::CommZTK90::PerroGuardian,

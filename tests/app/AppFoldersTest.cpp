@@ -1,9 +1,10 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "AppFolders.h"
 #include "Unprivileged.h"
@@ -41,18 +42,22 @@ class AppFoldersTest : public ::testing::Test {
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.close();
         // Everybody may reach and write the file.
-        ini.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+        ini.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                           QFile::WriteOther);
     }
     // The prefix readable by everybody, its "bin" writable by nobody: an installed program as an
     // ordinary user meets it.
     void makeReachableByAll() {
-        const auto readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+        const auto readable =
+            QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
         for (const char* folder : {"", "share", "share/brisa"})
             if (QFileInfo::exists(prefix.filePath(QLatin1String(folder))))
-                QFile::setPermissions(prefix.filePath(QLatin1String(folder)), readable | QFile::WriteOwner);
+                QFile::setPermissions(prefix.filePath(QLatin1String(folder)),
+                                      readable | QFile::WriteOwner);
         QFile::setPermissions(bin(), readable);
-        QFile::setPermissions(config.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                 QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+        QFile::setPermissions(config.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ExeOwner | QFile::ReadOther |
+                                                 QFile::WriteOther | QFile::ExeOther);
     }
     QStringList binEntries() const {
         return QDir(bin()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -112,7 +117,8 @@ TEST_F(AppFoldersTest, AWritableSettingsFileInAnUnwritableFolderKeepsAnUnpackedC
     makeReachableByAll();
     const QString folder = bin();
     EXPECT_EQ(testsupport::asOrdinaryUser([&]() -> std::string {
-                  return chooseAppFolders(folder).portable ? "" : "a writable Brisa.ini was not used";
+                  return chooseAppFolders(folder).portable ? ""
+                                                           : "a writable Brisa.ini was not used";
               }),
               "");
     QFile::setPermissions(QDir(bin()).filePath(QStringLiteral("Brisa.ini")),

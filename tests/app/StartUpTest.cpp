@@ -4,8 +4,8 @@
 #include <QSignalSpy>
 
 #include "AppFixture.h"
-#include "ProgramFiles.h"
 #include "FileTargets.h"
+#include "ProgramFiles.h"
 #include "QtSerialPort.h"
 
 using brisa::App;
@@ -37,8 +37,10 @@ TEST_F(StartUpTest, FirstStartUsesTheDefaultsWritesOnlyTheSoftwareVersionAndMake
     EXPECT_TRUE(f.opNodo232x485.value());
     EXPECT_FALSE(f.opNodoEth.value());
     EXPECT_EQ(f.lstBlockFree.listIndex(), 0);
-    for (brisa::form::Label* label : app->form.nodeInfoLabels()) EXPECT_EQ(label->caption(), QString());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Programador de nodos TALVO   ver\\. \\d+\\.\\d\\d\\.\\d\\d$"))
+    for (brisa::form::Label* label : app->form.nodeInfoLabels())
+        EXPECT_EQ(label->caption(), QString());
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^Programador de nodos TALVO   ver\\. \\d+\\.\\d\\d\\.\\d\\d$"))
                     .match(f.lbVersion.caption())
                     .hasMatch())
         << f.lbVersion.caption().toStdString();
@@ -108,7 +110,8 @@ TEST_P(RegionalTest, OneBoxWithTheProblemLinesInOrder) {
     EXPECT_EQ(app->form.cbPSerie.text(), QStringLiteral("COM1:"));
 }
 
-const QString grouping = QStringLiteral("El agrupador de dígitos (separador de miles) no puede ser coma (,)");
+const QString grouping =
+    QStringLiteral("El agrupador de dígitos (separador de miles) no puede ser coma (,)");
 const QString list = QStringLiteral("El separador de listas debe ser coma (,)");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -318,7 +321,8 @@ TEST_F(PortDevicesTest, AServerAddressIsShownByItsServerAndABadOneIsRefused) {
     EXPECT_TRUE(messages.messages.isEmpty());
     EXPECT_TRUE(app->ZTK90->qtPort()->remote());
     EXPECT_EQ(app->form.lbDevice.caption(),
-              QStringLiteral("COM2: es rfc2217+tls://gabinete3:4001 (servidor de puertos gabinete3:4001)"));
+              QStringLiteral(
+                  "COM2: es rfc2217+tls://gabinete3:4001 (servidor de puertos gabinete3:4001)"));
     EXPECT_TRUE(settingsBytes().contains("COM2=rfc2217+tls://gabinete3:4001?ca=/etc/ca.pem\r\n"));
 
     // Certificates on a plain connection would promise a security that is not there.

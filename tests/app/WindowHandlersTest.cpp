@@ -54,8 +54,7 @@ TEST_F(WindowHandlersTest, EnterMovesTheFocusToTheNextField) {
         {confirm(f.txtAutPass), nullptr, "txtAutPass"},
         {confirm(f.txtNodoPASS), nullptr, "txtNodoPASS"},
     };
-    for (const Move& m : moves)
-        EXPECT_EQ(focusAfter(m.enter), m.next) << m.from;
+    for (const Move& m : moves) EXPECT_EQ(focusAfter(m.enter), m.next) << m.from;
 }
 
 // "192.168.1.50" is typed in one go: "." moves on to the next octet of the same address.
@@ -72,7 +71,8 @@ TEST_F(WindowHandlersTest, DotMovesToTheNextOctetOfTheSameAddress) {
     };
     for (const Move& m : moves) {
         EXPECT_EQ(m.from->advanceKey(), QChar(u'.'));
-        EXPECT_EQ(focusAfter([&] { m.from->advance(); }), m.next) << m.from->objectName().toStdString();
+        EXPECT_EQ(focusAfter([&] { m.from->advance(); }), m.next)
+            << m.from->objectName().toStdString();
     }
     f.cmdProgramar.setVisible(true);
     f.txtIP[0].advance();
@@ -82,8 +82,9 @@ TEST_F(WindowHandlersTest, DotMovesToTheNextOctetOfTheSameAddress) {
 
 TEST_F(WindowHandlersTest, MailPagesPutTheFocusInTheirFirstField) {
     MainForm& f = app->form;
-    const Control* expected[] = {&f.txtDestinatario[0], &f.txtDestinatario[1], &f.txtDestinatario[2],
-                                 &f.txtDestinatario[3], &f.txtDestinatario[4], &f.txtSMTP,
+    const Control* expected[] = {&f.txtDestinatario[0], &f.txtDestinatario[1],
+                                 &f.txtDestinatario[2], &f.txtDestinatario[3],
+                                 &f.txtDestinatario[4], &f.txtSMTP,
                                  &f.cbMinutosPop};
     for (int page = 6; page >= 0; --page)
         EXPECT_EQ(focusAfter([&] { f.TabMail.setCurrentPage(page); }), expected[page]) << page;

@@ -101,7 +101,8 @@ TEST(BrisaCli, AFileThatNamesNoNodeIsMentionedOnlyWhenTheCommandLineNamesNone) {
     for (const auto& c : cases) {
         const CliRun r = brisaCli(c.args);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-        EXPECT_EQ(r.err.contains("no indica para qué nodo es: se mantiene el tipo de nodo"), c.mentioned)
+        EXPECT_EQ(r.err.contains("no indica para qué nodo es: se mantiene el tipo de nodo"),
+                  c.mentioned)
             << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
     }
 }
@@ -115,8 +116,8 @@ TEST(BrisaCli, ImagePrintsEveryBlockInSendingOrder) {
     EXPECT_EQ(lines[1], QStringLiteral("001: 05 0A 0B 05 0C 14 05 15 00 00 00 00 00 00 00 00"));
     EXPECT_EQ(lines[5], QStringLiteral("006: C0 A8 01 0A FF FF FF 00 01 F6 00 00 00 00 00 00"));
 
-    const CliRun eth = brisaCli({"image", data("ethernet.nod"), "--node", "eth", "--sw", "1.15",
-                              "--tcp-port", "502"});
+    const CliRun eth = brisaCli(
+        {"image", data("ethernet.nod"), "--node", "eth", "--sw", "1.15", "--tcp-port", "502"});
     ASSERT_EQ(eth.exitCode, 0) << eth.err.toStdString();
     const QStringList e = eth.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(e.size(), 138);
@@ -160,7 +161,8 @@ TEST(BrisaCli, ANodeWithoutHighMemoryIsRefusedForAProgramWithHighBlocks) {
     const QString path = data("serial-alta.nod");  // blocks 200 and 255, for software 1.50
     const CliRun fits = brisaCli({"image", path});
     EXPECT_EQ(fits.exitCode, 0) << fits.err.toStdString();
-    for (const QStringList& choice : {QStringList{"--sw", "1.00"}, QStringList{"--node", "eth", "--sw", "1.15"}}) {
+    for (const QStringList& choice :
+         {QStringList{"--sw", "1.00"}, QStringList{"--node", "eth", "--sw", "1.15"}}) {
         const CliRun r = brisaCli(QStringList{"image", path} + choice);
         EXPECT_EQ(r.exitCode, 1) << choice.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains("no tiene memoria alta")) << r.err.toStdString();
@@ -207,14 +209,14 @@ TEST_F(ProgramCli, TheSimulatorsLinkIsDiagnosedAsTheQueryFindsIt) {
 
 TEST_F(ProgramCli, ProgramsBothNodeTypes) {
     ASSERT_TRUE(startSim());
-    const CliRun eth = brisaCli({"program", data("ethernet.nod"), "--node", "eth", "--sw", "1.15",
-                              "--port", sim.link()});
+    const CliRun eth = brisaCli(
+        {"program", data("ethernet.nod"), "--node", "eth", "--sw", "1.15", "--port", sim.link()});
     EXPECT_EQ(eth.exitCode, 0) << eth.err.toStdString();
     EXPECT_EQ(eth.out, QStringLiteral("Programado!\n"));
     EXPECT_EQ(writesLogged(), 138);
 
     const CliRun serial = brisaCli({"program", data("serial.nod"), "--sw", "1.00", "--port",
-                                 sim.link(), "--baud", "9600", "--plc-port", "A"});
+                                    sim.link(), "--baud", "9600", "--plc-port", "A"});
     EXPECT_EQ(serial.exitCode, 0) << serial.err.toStdString();
     EXPECT_EQ(serial.out, QStringLiteral("Programado\n"));
     EXPECT_EQ(writesLogged(), 138 + 6);
@@ -240,7 +242,9 @@ TEST_F(ProgramCli, AFileThatDidNotLoadWholeIsNeverProgrammed) {
     };
     const Case cases[] = {
         {"bad blocks", bad, {"BlockF1 300", "BlockUsed 999", "BlockUsed abc"}},
-        {"random bytes", QByteArray::fromHex("00ff13fe7a0d0a00"), {"no es un programa de Brisa o está dañado"}},
+        {"random bytes",
+         QByteArray::fromHex("00ff13fe7a0d0a00"),
+         {"no es un programa de Brisa o está dañado"}},
         {"empty", QByteArray(), {"no es un programa de Brisa o está dañado"}},
     };
     for (const Case& c : cases) {
@@ -252,9 +256,10 @@ TEST_F(ProgramCli, AFileThatDidNotLoadWholeIsNeverProgrammed) {
         file.close();
         for (const char* command : {"program", "image"}) {
             SCOPED_TRACE(command);
-            const QStringList args = QString::fromLatin1(command) == "program"
-                                         ? QStringList{"program", path, "--port", sim.link(), "--verify"}
-                                         : QStringList{"image", path};
+            const QStringList args =
+                QString::fromLatin1(command) == "program"
+                    ? QStringList{"program", path, "--port", sim.link(), "--verify"}
+                    : QStringList{"image", path};
             const CliRun r = brisaCli(args);
             EXPECT_EQ(r.exitCode, 1);
             for (const QString& s : c.said) EXPECT_TRUE(r.err.contains(s)) << r.err.toStdString();
@@ -274,9 +279,11 @@ TEST_F(ProgramCli, RunsLeaveTheWindowsSettingsFileAsItWas) {
     const QString cli = folder.filePath("brisa-cli");
     ASSERT_TRUE(QFile::copy(QStringLiteral(BRISA_CLI_PATH), cli));
     const QString ini = folder.filePath("Brisa.ini");
-    const QByteArray saved = "[Sets]\r\nSoftVer=50\r\nBaudios=2\r\nPort=3\r\n"
-                             "[Prog]\r\nBlockUsed=100,101,102\r\n"
-                             "[Puertos]\r\nCOM3=" + sim.link().toUtf8() + "\r\n";
+    const QByteArray saved =
+        "[Sets]\r\nSoftVer=50\r\nBaudios=2\r\nPort=3\r\n"
+        "[Prog]\r\nBlockUsed=100,101,102\r\n"
+        "[Puertos]\r\nCOM3=" +
+        sim.link().toUtf8() + "\r\n";
     {
         QFile f(ini);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -296,11 +303,12 @@ TEST_F(ProgramCli, RunsLeaveTheWindowsSettingsFileAsItWas) {
                                            testsupport::scaledMs(20000)))
             << args.join(' ').toStdString() << ": brisa-cli did not end";
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << args.join(' ').toStdString();
-        EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString() << ": "
-                                   << p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.exitCode(), 0)
+            << args.join(' ').toStdString() << ": " << p.readAllStandardError().toStdString();
         QFile f(ini);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromLatin1(f.readAll()), QString::fromLatin1(saved)) << args.join(' ').toStdString();
+        EXPECT_EQ(QString::fromLatin1(f.readAll()), QString::fromLatin1(saved))
+            << args.join(' ').toStdString();
     }
     EXPECT_TRUE(QFileInfo::exists(folder.filePath("back.nod")));
 }
@@ -323,11 +331,17 @@ TEST_P(ProgramFaults, EndWithExitOneAndTheWindowsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ProgramFaults,
-    ::testing::Values(FaultCase{"Drop", {"--drop", "7"}, "Error BL 007: el nodo no respondió a tiempo"},
-                      FaultCase{"Partial", {"--partial", "8"}, "Error BL 008: respuesta incompleta del nodo (si el nodo está en modo inspección"},
-                      FaultCase{"Corrupt", {"--corrupt", "3"},
-                                "Error BL 002: Los datos recibidos no son validos (no da checksum) (si el nodo está en modo "
-                                "inspección"}),
+    ::testing::Values(
+        FaultCase{"Drop", {"--drop", "7"}, "Error BL 007: el nodo no respondió a tiempo"},
+        FaultCase{
+            "Partial",
+            {"--partial", "8"},
+            "Error BL 008: respuesta incompleta del nodo (si el nodo está en modo inspección"},
+        FaultCase{"Corrupt",
+                  {"--corrupt", "3"},
+                  "Error BL 002: Los datos recibidos no son validos (no da checksum) (si el nodo "
+                  "está en modo "
+                  "inspección"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --trace: every frame of the run in the file, as the frame monitor shows it, byte for byte
@@ -347,7 +361,8 @@ TEST_P(ProgramTrace, WritesEveryFrameWithItsVerdictAndMeaning) {
     const TraceCase& c = GetParam();
     ASSERT_TRUE(startSim(c.simArgs));
     const QString trace = sim.pathInFolder("trace.txt");
-    const CliRun r = brisaCli({"program", data("serial.nod"), "--port", sim.link(), "--trace", trace});
+    const CliRun r =
+        brisaCli({"program", data("serial.nod"), "--port", sim.link(), "--trace", trace});
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
 
     QFile file(trace);
@@ -355,7 +370,9 @@ TEST_P(ProgramTrace, WritesEveryFrameWithItsVerdictAndMeaning) {
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
     // Columns: time, direction, bytes (59 wide), verdict (14 wide), meaning.
-    const auto field = [](const QString& line, int from, int width) { return line.mid(from, width).trimmed(); };
+    const auto field = [](const QString& line, int from, int width) {
+        return line.mid(from, width).trimmed();
+    };
     QStringList seen;  // "< hex" taken in by the node, "> hex" sent by it, as its log has them
     QString request;   // meaning of the last frame sent
     QStringList verdicts;
@@ -366,7 +383,8 @@ TEST_P(ProgramTrace, WritesEveryFrameWithItsVerdictAndMeaning) {
         const bool sent = direction == QStringLiteral("PC → nodo");
         if (sent) {
             EXPECT_TRUE(meaning.startsWith("escritura bloque ")) << l.toStdString();
-            EXPECT_TRUE(request.isEmpty()) << "two frames sent without a reply between: " << l.toStdString();
+            EXPECT_TRUE(request.isEmpty())
+                << "two frames sent without a reply between: " << l.toStdString();
             request = meaning;
         } else {
             EXPECT_EQ(direction, QStringLiteral("nodo → PC")) << l.toStdString();
@@ -399,18 +417,22 @@ TEST_F(ProgramCli, TraceOnQueryAndModeAndAnUnwritableFile) {
     QFile q(trace);
     ASSERT_TRUE(q.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(q.readAll());
-    EXPECT_TRUE(text.contains("lectura bloque 0") && text.contains("respuesta a lectura bloque 1")) << text.toStdString();
+    EXPECT_TRUE(text.contains("lectura bloque 0") && text.contains("respuesta a lectura bloque 1"))
+        << text.toStdString();
 
     const QString modeTrace = sim.pathInFolder("m.txt");
-    ASSERT_EQ(brisaCli({"mode", "inspect", "--port", sim.link(), "--trace", modeTrace}).exitCode, 0);
+    ASSERT_EQ(brisaCli({"mode", "inspect", "--port", sim.link(), "--trace", modeTrace}).exitCode,
+              0);
     QFile m(modeTrace);
     ASSERT_TRUE(m.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(m.readAll()).contains("respuesta a cambio de modo: inspección"));
 
-    const CliRun bad = brisaCli({"query", "--port", sim.link(), "--trace", sim.pathInFolder("no/such/dir/t.txt")});
+    const CliRun bad =
+        brisaCli({"query", "--port", sim.link(), "--trace", sim.pathInFolder("no/such/dir/t.txt")});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_TRUE(bad.err.contains("No se puede escribir la traza en \"" +
-                                 sim.pathInFolder("no/such/dir/t.txt") + "\": la carpeta no existe."))
+                                 sim.pathInFolder("no/such/dir/t.txt") +
+                                 "\": la carpeta no existe."))
         << bad.err.toStdString();
 }
 
@@ -453,7 +475,8 @@ TEST_F(ProgramCli, NoAnswerSuggestsInspectionModeUnlessSwitchingModes) {
     for (const auto& c : cases) {
         const CliRun r = brisaCli(c.args);
         EXPECT_EQ(r.exitCode, 1) << c.args.join(' ').toStdString();
-        EXPECT_TRUE(r.err.contains("el nodo no respondió a tiempo (¿está conectado y en \"Modo prog\"?"))
+        EXPECT_TRUE(
+            r.err.contains("el nodo no respondió a tiempo (¿está conectado y en \"Modo prog\"?"))
             << r.err.toStdString();
         EXPECT_EQ(r.err.contains("si el nodo está en modo inspección, vuélvalo a modo normal"),
                   c.suggestsInspection)
@@ -482,9 +505,11 @@ TEST_F(ProgramCli, InspectionCapturesTheScanListOfTheNode) {
     // A block is taken only when its byte comes alone: a process late to read may find two of
     // the node's bytes (50 ms apart) together now and then, which the next rounds of its scan
     // (one every 400 ms) make up for.
-    const CliRun capture = brisaCli({"inspect", "--port", sim.link(), "--seconds", "2", "--json", "--nod", nod});
+    const CliRun capture =
+        brisaCli({"inspect", "--port", sim.link(), "--seconds", "2", "--json", "--nod", nod});
     ASSERT_EQ(capture.exitCode, 0) << capture.err.toStdString();
-    const QJsonArray blocks = QJsonDocument::fromJson(capture.out.toUtf8()).object().value("bloques").toArray();
+    const QJsonArray blocks =
+        QJsonDocument::fromJson(capture.out.toUtf8()).object().value("bloques").toArray();
     EXPECT_EQ(blocks.toVariantList(), QVariantList({"005", "010", "011", "012", "020", "021"}));
     const CliRun compiled = brisaCli({"compile", nod});
     EXPECT_TRUE(compiled.out.startsWith("005 010 011 012 020 021\n")) << compiled.out.toStdString();
@@ -510,7 +535,8 @@ TEST_F(ProgramCli, InspectionCapturesTheScanListOfTheNode) {
     // An inspected node answers nothing but the switch; the failure says so.
     const CliRun inspected = brisaCli({"query", "--port", sim.link()});
     EXPECT_EQ(inspected.exitCode, 1);
-    EXPECT_TRUE(inspected.err.contains("si el nodo está en modo inspección, vuélvalo a modo normal"))
+    EXPECT_TRUE(
+        inspected.err.contains("si el nodo está en modo inspección, vuélvalo a modo normal"))
         << inspected.err.toStdString();
     const CliRun normal = brisaCli({"mode", "normal", "--port", sim.link()});
     EXPECT_EQ(normal.exitCode, 0) << normal.err.toStdString();
@@ -578,19 +604,21 @@ TEST_F(ReadBackCli, ReadsWhatWasProgrammedAsTextJsonAndFiles) {
 
     const CliRun text = brisaCli({"readback", "--port", sim.link()});
     EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
-    EXPECT_EQ(text.out, QStringLiteral("Bloques usados: 8\nPrioridad 1: 5\nPrioridad 2: \nId 485: 5\n"
-                                       "Baudios 485: 19200\nId 232: 2\nBaudios 232: 4800\n"
-                                       "Puerto PLC: A\nDirección IP: 192.168.001.010\n"
-                                       "Máscara de red: 255.255.255.000\nPuerto Tcp/Ip: 502\n"
-                                       "5 10 11 5 12 20 5 21\n"));
+    EXPECT_EQ(text.out,
+              QStringLiteral("Bloques usados: 8\nPrioridad 1: 5\nPrioridad 2: \nId 485: 5\n"
+                             "Baudios 485: 19200\nId 232: 2\nBaudios 232: 4800\n"
+                             "Puerto PLC: A\nDirección IP: 192.168.001.010\n"
+                             "Máscara de red: 255.255.255.000\nPuerto Tcp/Ip: 502\n"
+                             "5 10 11 5 12 20 5 21\n"));
 
     const QString nd = dir.filePath("nodo.nd"), nod = dir.filePath("nodo.nod");
-    const CliRun json = brisaCli({"readback", "--port", sim.link(), "--json", "--save", nd, "--nod", nod});
+    const CliRun json =
+        brisaCli({"readback", "--port", sim.link(), "--json", "--save", nd, "--nod", nod});
     ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
     const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
-    EXPECT_EQ(o.keys(), QStringList({"bloques", "lbBaud232", "lbBaud485", "lbBlUsed", "lbId232",
-                                     "lbId485", "lbIpMsk0", "lbIpMsk1", "lbPort232", "lbPri0",
-                                     "lbPri1", "lbTcpPort"}));
+    EXPECT_EQ(o.keys(),
+              QStringList({"bloques", "lbBaud232", "lbBaud485", "lbBlUsed", "lbId232", "lbId485",
+                           "lbIpMsk0", "lbIpMsk1", "lbPort232", "lbPri0", "lbPri1", "lbTcpPort"}));
     EXPECT_EQ(o.value("lbIpMsk0").toString(), "192.168.001.010");
     EXPECT_EQ(o.value("lbPri1").toString(), "");
     EXPECT_EQ(o.value("bloques").toArray().size(), 8);
@@ -606,7 +634,8 @@ TEST_F(ReadBackCli, ReadsWhatWasProgrammedAsTextJsonAndFiles) {
     // The program file compiles to the scan list the node holds.
     const CliRun again = brisaCli({"compile", nod});
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
-    EXPECT_TRUE(again.out.startsWith("005 010 011 005 012 020 005 021\n")) << again.out.toStdString();
+    EXPECT_TRUE(again.out.startsWith("005 010 011 005 012 020 005 021\n"))
+        << again.out.toStdString();
 }
 
 // A node holding high blocks: the program file taken back keeps them, as the version it names
@@ -702,14 +731,16 @@ TEST_F(ReadBackCli, AFileThatCannotBeWrittenIsAFailure) {
     const QString nd = dir.filePath("no-existe/nodo.nd");
     const CliRun r = brisaCli({"readback", "--port", sim.link(), "--save", nd});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("No se pudo guardar el archivo \"" + nd + "\"")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("No se pudo guardar el archivo \"" + nd + "\""))
+        << r.err.toStdString();
 }
 
 TEST_F(ReadBackCli, ALinkFailureEndsWithExitOneAndTheWindowsText) {
     ASSERT_TRUE(startSim({"--drop", "6"}));  // block 0, then 100 to 103 answered
     const CliRun r = brisaCli({"readback", "--port", sim.link(), "--save", dir.filePath("n.nd")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("Error BL 104: el nodo no respondió a tiempo")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Error BL 104: el nodo no respondió a tiempo"))
+        << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("n.nd")));
 }
@@ -745,7 +776,8 @@ class ProgramOnSer2net : public ProgramCli {
     void SetUp() override {
         ASSERT_TRUE(server.makeCertificates()) << server.error().toStdString();
         ASSERT_TRUE(startSim({"--pace", "--baud", "9600"}));
-        ASSERT_TRUE(server.start(sim.link(), QStringLiteral("9600n81"))) << server.error().toStdString();
+        ASSERT_TRUE(server.start(sim.link(), QStringLiteral("9600n81")))
+            << server.error().toStdString();
     }
     simtest::Ser2net server;
 };
@@ -776,8 +808,9 @@ TEST_F(ProgramOnSer2net, AServerStoppedMidRunIsNamedWithTheBlockAndTheNextRunWor
     QProcess cli;
     cli.start(cliProgram(), {"program", data("serial.nod"), "--port", address});
     // Stopped once the node took its second write.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return writesLogged() >= 2 || cli.state() == QProcess::NotRunning; },
-                                       testsupport::scaledMs(20000), 5));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return writesLogged() >= 2 || cli.state() == QProcess::NotRunning; },
+        testsupport::scaledMs(20000), 5));
     ASSERT_TRUE(server.stop());
     ASSERT_TRUE(testsupport::waitUntil([&] { return cli.state() == QProcess::NotRunning; },
                                        testsupport::scaledMs(20000)));
@@ -842,7 +875,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         VerifyCase{"Sound", {}, 0, "Programado!\nVerificado\n", ""},
         // Entry count 8 and the RS-485 id 5 come back inverted.
-        VerifyCase{"FaultyCells", {"--flip", "229", "--flip", "220"}, 1, "Programado!\n",
+        VerifyCase{"FaultyCells",
+                   {"--flip", "229", "--flip", "220"},
+                   1,
+                   "Programado!\n",
                    "No verificado: 2 bytes difieren\n220: esperado 05, leído FA\n229: esperado 08, "
                    "leído F7"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -877,7 +913,8 @@ TEST_P(BadUsage, IsRefusedWithAClearMessageAndNothingWritten) {
     EXPECT_TRUE(lines.first().startsWith("brisa-cli: ")) << r.err.toStdString();
     EXPECT_TRUE(lines.first().contains(message)) << r.err.toStdString();
     if (GetParam().exitCode == 2)
-        EXPECT_EQ(lines.mid(1), QStringList{"Pruebe \"brisa-cli --help\" para ver las órdenes y sus opciones."})
+        EXPECT_EQ(lines.mid(1),
+                  QStringList{"Pruebe \"brisa-cli --help\" para ver las órdenes y sus opciones."})
             << r.err.toStdString();
     else
         EXPECT_EQ(lines.size(), 1) << r.err.toStdString();
@@ -955,9 +992,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"fleet", "FILE", "--report", "x.txt"},
                   2,
                   "El informe debe terminar en .json o .csv: \"x.txt\"."},
-        UsageCase{"FleetReportInAFolderThatIsNot", {"fleet", "FILE", "--report", "FOLDER/no/r.csv"}, 2,
+        UsageCase{"FleetReportInAFolderThatIsNot",
+                  {"fleet", "FILE", "--report", "FOLDER/no/r.csv"},
+                  2,
                   "No se puede escribir el informe en \"FOLDER/no/r.csv\": la carpeta no existe."},
-        UsageCase{"FleetWithAPort", {"fleet", "FILE", "--port", "/dev/null"}, 2, "La orden fleet no admite --port."},
+        UsageCase{"FleetWithAPort",
+                  {"fleet", "FILE", "--port", "/dev/null"},
+                  2,
+                  "La orden fleet no admite --port."},
         UsageCase{"QueryWithoutPort", {"query"}, 2, "Falta --port"},
         UsageCase{"ModeWithoutMode", {"mode", "--port", "/dev/null"}, 2, "Falta el modo"},
         UsageCase{"UnknownMode", {"mode", "sleep", "--port", "/dev/null"}, 2, "Modo no válido"},
@@ -988,7 +1030,8 @@ TEST(BrisaCli, HelpIsTheUsageOnStdout) {
     } cases[] = {
         {{"--help"}, "Uso:\n  brisa-cli compile", nullptr},
         {{"-h"}, "Uso:\n  brisa-cli compile", nullptr},
-        {{"program", "--port", "1", "--help"}, "Uso:\n  brisa-cli program ARCHIVO.nod --port",
+        {{"program", "--port", "1", "--help"},
+         "Uso:\n  brisa-cli program ARCHIVO.nod --port",
          "brisa-cli compile"},
     };
     for (const auto& c : cases) {

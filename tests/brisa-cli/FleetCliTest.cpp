@@ -37,7 +37,8 @@ CliResult finish(QProcess& p, int timeoutMs) {
         return {};
     }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 CliResult brisaCli(const QStringList& args, int timeoutMs = testsupport::scaledMs(30000)) {
@@ -100,12 +101,23 @@ TEST_F(FleetCli, RunsEveryRowAndReportsThemInPlanOrder) {
     simtest::SimProcess& one = sim();
     simtest::SimProcess& two = sim();
     copyOf("serial.nod", dir.filePath("serie.nod"));
-    const QByteArray plan = "accion;nombre;puerto;archivo;nodo;version\r\n"
-                            "program;Bomba Pe\xF1" "a;" + one.link().toUtf8() + ";serie.nod;232;2.00\r\n"
-                            "verify;\"Dep\xF3" "sito; norte\";" + two.link().toUtf8() + ";serie.nod;232;2.00\r\n"
-                            "query;Consulta;" + one.link().toUtf8() + ";;;\r\n"
-                            ";;;;;\r\n"
-                            "audit;Auditor\xED" "a;" + two.link().toUtf8() + ";serie.nod;232;2.00\r\n";
+    const QByteArray plan =
+        "accion;nombre;puerto;archivo;nodo;version\r\n"
+        "program;Bomba Pe\xF1"
+        "a;" +
+        one.link().toUtf8() +
+        ";serie.nod;232;2.00\r\n"
+        "verify;\"Dep\xF3"
+        "sito; norte\";" +
+        two.link().toUtf8() +
+        ";serie.nod;232;2.00\r\n"
+        "query;Consulta;" +
+        one.link().toUtf8() +
+        ";;;\r\n"
+        ";;;;;\r\n"
+        "audit;Auditor\xED"
+        "a;" +
+        two.link().toUtf8() + ";serie.nod;232;2.00\r\n";
     const QString reportPath = dir.filePath("informe.json");
     const CliResult r = brisaCli({"fleet", writePlan(plan), "--report", reportPath});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
@@ -124,7 +136,8 @@ TEST_F(FleetCli, RunsEveryRowAndReportsThemInPlanOrder) {
         const QJsonObject o = rows[i].toObject();
         EXPECT_EQ(o["name"].toString(), expected[i].name);
         EXPECT_EQ(o["action"].toString(), expected[i].action);
-        EXPECT_EQ(o["result"].toString(), QStringLiteral("ok")) << o["message"].toString().toStdString();
+        EXPECT_EQ(o["result"].toString(), QStringLiteral("ok"))
+            << o["message"].toString().toStdString();
         EXPECT_EQ(o["tries"].toInt(), 1);
         EXPECT_EQ(o["blocks"].toInt(), expected[i].blocks) << expected[i].name.toStdString();
         EXPECT_EQ(o.contains("differences"), i == 1 || i == 3);
@@ -139,16 +152,19 @@ TEST_F(FleetCli, RunsEveryRowAndReportsThemInPlanOrder) {
     // The second: program, read back (verify), read back with the node's block 0 first (audit).
     const QStringList second = commandsLogged(two);
     ASSERT_EQ(second.size(), 14 + 16 + 17);
-    for (int i = 14; i < second.size(); ++i) EXPECT_TRUE(second[i].startsWith("0B ")) << second[i].toStdString();
+    for (int i = 14; i < second.size(); ++i)
+        EXPECT_TRUE(second[i].startsWith("0B ")) << second[i].toStdString();
 }
 
 TEST_F(FleetCli, APlanWithABadRowTouchesNoNode) {
     simtest::SimProcess& s = sim();
     copyOf("serial.nod", dir.filePath("bueno.nod"));
-    copyOf("serial.nod", dir.filePath("malo.nod"), {{"BlockUsed=010,011,012,020,021,", "BlockUsed=010,999,abc,"}});
+    copyOf("serial.nod", dir.filePath("malo.nod"),
+           {{"BlockUsed=010,011,012,020,021,", "BlockUsed=010,999,abc,"}});
     const QByteArray head = "name,port,file,node,sw,action\n";
     const QByteArray good = "a," + s.link().toUtf8() + ",bueno.nod,232,2.00,program\n";
-    const QString bad = writePlan(head + good + "b," + s.link().toUtf8() + ",malo.nod,232,2.00,program\n"
+    const QString bad = writePlan(head + good + "b," + s.link().toUtf8() +
+                                  ",malo.nod,232,2.00,program\n"
                                   "c,/dev/nodo,bueno.nod,232,7.00,audit\n");
     for (const QStringList& extra : {QStringList{}, QStringList{"--check"}}) {
         const CliResult r = brisaCli(QStringList{"fleet", bad} << extra);
@@ -156,7 +172,8 @@ TEST_F(FleetCli, APlanWithABadRowTouchesNoNode) {
         EXPECT_TRUE(r.err.contains("no se toca ningún nodo")) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("Fila 3 (b): El archivo")) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("BlockUsed 999")) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains("Fila 4 (c): Versión de software no válida: \"7.00\"")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Fila 4 (c): Versión de software no válida: \"7.00\""))
+            << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("Fila 2")) << r.err.toStdString();
     }
     const CliResult checked = brisaCli({"fleet", writePlan(head + good, "bueno.csv"), "--check"});
@@ -248,22 +265,29 @@ TEST_F(FleetCli, ALinkFailureFailsItsRowOnlyAndIsTriedAgainWhenAsked) {
         simtest::SimProcess& good = sim();
         simtest::SimProcess& flaky = sim({"--drop-once", "3"});
         copyOf("serial.nod", dir.filePath("serie.nod"));
-        const QString plan = writePlan("name,port,file,node,sw,action\n"
-                                       "bien," + good.link().toUtf8() + ",serie.nod,232,2.00,program\n"
-                                       "mal," + flaky.link().toUtf8() + ",serie.nod,232,2.00,program\n");
+        const QString plan = writePlan(
+            "name,port,file,node,sw,action\n"
+            "bien," +
+            good.link().toUtf8() +
+            ",serie.nod,232,2.00,program\n"
+            "mal," +
+            flaky.link().toUtf8() + ",serie.nod,232,2.00,program\n");
         const QString reportPath = dir.filePath("informe.json");
-        const CliResult r = brisaCli({"fleet", plan, "--report", reportPath, "--retries", QString::number(retries)});
+        const CliResult r = brisaCli(
+            {"fleet", plan, "--report", reportPath, "--retries", QString::number(retries)});
         EXPECT_EQ(r.exitCode, retries == 0 ? 1 : 0) << r.out.toStdString() << r.err.toStdString();
         const QJsonArray rows = report(reportPath);
         ASSERT_EQ(rows.size(), 2);
         EXPECT_EQ(rows[0].toObject()["result"].toString(), QStringLiteral("ok"));
         const QJsonObject m = rows[1].toObject();
-        EXPECT_EQ(m["result"].toString(), retries == 0 ? QStringLiteral("fallo") : QStringLiteral("ok"));
+        EXPECT_EQ(m["result"].toString(),
+                  retries == 0 ? QStringLiteral("fallo") : QStringLiteral("ok"));
         EXPECT_EQ(m["tries"].toInt(), retries + 1);
         // The row's time counts the first try too, which waited out the 2 s watchdog.
         EXPECT_GE(m["seconds"].toDouble(), 2.0);
         if (retries == 0) {
-            EXPECT_TRUE(m["message"].toString().contains("Error BL 002: el nodo no respondió a tiempo"))
+            EXPECT_TRUE(
+                m["message"].toString().contains("Error BL 002: el nodo no respondió a tiempo"))
                 << m["message"].toString().toStdString();
             EXPECT_EQ(m["blocks"].toInt(), 2);
         } else {
@@ -278,12 +302,23 @@ TEST_F(FleetCli, AnAuditNamesTheFieldsANodeHoldsOtherwise) {
     simtest::SimProcess& serial = sim();
     simtest::SimProcess& eth = sim();
     const QString file = copyOf("serial.nod", dir.filePath("serie.nod"));
-    const QString changed = copyOf("serial.nod", dir.filePath("otro.nod"), {{"Id232=1", "Id232=7"}});
-    ASSERT_EQ(brisaCli({"program", changed, "--node", "232", "--sw", "2.00", "--port", serial.link()}).exitCode, 0);
-    ASSERT_EQ(brisaCli({"program", data("ethernet.nod"), "--node", "eth", "--sw", "1.15", "--port", eth.link()}).exitCode, 0);
-    const QString plan = writePlan("name,port,file,node,sw,action\n"
-                                   "serie," + serial.link().toUtf8() + ",serie.nod,232,2.00,audit\n"
-                                   "red," + eth.link().toUtf8() + "," + data("ethernet.nod").toUtf8() + ",eth,1.15,audit\n");
+    const QString changed =
+        copyOf("serial.nod", dir.filePath("otro.nod"), {{"Id232=1", "Id232=7"}});
+    ASSERT_EQ(
+        brisaCli({"program", changed, "--node", "232", "--sw", "2.00", "--port", serial.link()})
+            .exitCode,
+        0);
+    ASSERT_EQ(brisaCli({"program", data("ethernet.nod"), "--node", "eth", "--sw", "1.15", "--port",
+                        eth.link()})
+                  .exitCode,
+              0);
+    const QString plan = writePlan(
+        "name,port,file,node,sw,action\n"
+        "serie," +
+        serial.link().toUtf8() +
+        ",serie.nod,232,2.00,audit\n"
+        "red," +
+        eth.link().toUtf8() + "," + data("ethernet.nod").toUtf8() + ",eth,1.15,audit\n");
     const QString reportPath = dir.filePath("informe.csv");
     const CliResult r = brisaCli({"fleet", plan, "--report", reportPath});
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
@@ -291,7 +326,8 @@ TEST_F(FleetCli, AnAuditNamesTheFieldsANodeHoldsOtherwise) {
     QFile csv(reportPath);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QByteArray bytes = csv.readAll();
-    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFname,port,action,result,message,tries,seconds,blocks,differences"));
+    EXPECT_TRUE(bytes.startsWith(
+        "\xEF\xBB\xBFname,port,action,result,message,tries,seconds,blocks,differences"));
     const QString text = QString::fromUtf8(bytes);
     const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << text.toStdString();
@@ -304,12 +340,15 @@ TEST_F(FleetCli, AnAuditNamesTheFieldsANodeHoldsOtherwise) {
     EXPECT_EQ(commandsLogged(serial).mid(14).size(), 17);  // the audit only read
 
     // The same command on its own, for a person: the file the node was programmed with.
-    const CliResult same = brisaCli({"audit", changed, "--node", "232", "--sw", "2.00", "--port", serial.link()});
+    const CliResult same =
+        brisaCli({"audit", changed, "--node", "232", "--sw", "2.00", "--port", serial.link()});
     EXPECT_EQ(same.exitCode, 0) << same.err.toStdString();
     EXPECT_EQ(same.out, QStringLiteral("El nodo tiene lo que dice el archivo\n"));
-    const CliResult other = brisaCli({"audit", file, "--node", "232", "--sw", "2.00", "--port", serial.link()});
+    const CliResult other =
+        brisaCli({"audit", file, "--node", "232", "--sw", "2.00", "--port", serial.link()});
     EXPECT_EQ(other.exitCode, 1);
-    EXPECT_TRUE(other.err.contains("(1 byte difiere):\n221: esperado 02, leído 08 (Id 232)")) << other.err.toStdString();
+    EXPECT_TRUE(other.err.contains("(1 byte difiere):\n221: esperado 02, leído 08 (Id 232)"))
+        << other.err.toStdString();
 }
 
 // Ctrl+C: no new row starts, the running one ends (or, at a second Ctrl+C, is stopped), the
@@ -326,10 +365,12 @@ TEST_F(FleetCli, AnInterruptionEndsWithAReportAndThePortFree) {
         const QString reportPath = dir.filePath("informe.json");
         QFile::remove(reportPath);
         QProcess fleet;
-        fleet.start(cliProgram(), {"fleet", writePlan("name,port,file,node,sw,action\nuno" + row + "dos" + row),
-                                   "--report", reportPath});
+        fleet.start(cliProgram(),
+                    {"fleet", writePlan("name,port,file,node,sw,action\nuno" + row + "dos" + row),
+                     "--report", reportPath});
         QByteArray out;
-        QObject::connect(&fleet, &QProcess::readyReadStandardOutput, [&] { out += fleet.readAllStandardOutput(); });
+        QObject::connect(&fleet, &QProcess::readyReadStandardOutput,
+                         [&] { out += fleet.readAllStandardOutput(); });
         // The first row is under way once the node has taken its first request.
         ASSERT_TRUE(testsupport::waitUntil([&] { return !commandsLogged(s).isEmpty(); },
                                            testsupport::scaledMs(10000), 20));
@@ -350,11 +391,14 @@ TEST_F(FleetCli, AnInterruptionEndsWithAReportAndThePortFree) {
             EXPECT_EQ(first["blocks"].toInt(), 14);
         } else {
             EXPECT_EQ(first["result"].toString(), QStringLiteral("fallo"));
-            EXPECT_TRUE(first["message"].toString().startsWith("Detenido")) << first["message"].toString().toStdString();
+            EXPECT_TRUE(first["message"].toString().startsWith("Detenido"))
+                << first["message"].toString().toStdString();
         }
         EXPECT_EQ(rows[1].toObject()["tries"].toInt(), 0);
-        EXPECT_EQ(rows[1].toObject()["message"].toString(), QStringLiteral("No se empezó: interrumpido"));
-        EXPECT_TRUE(QString::fromUtf8(out).append(r.out).contains("Interrumpido")) << out.toStdString();
+        EXPECT_EQ(rows[1].toObject()["message"].toString(),
+                  QStringLiteral("No se empezó: interrumpido"));
+        EXPECT_TRUE(QString::fromUtf8(out).append(r.out).contains("Interrumpido"))
+            << out.toStdString();
         const CliResult query = brisaCli({"query", "--port", s.link()});
         EXPECT_EQ(query.exitCode, 0) << query.err.toStdString();
         EXPECT_TRUE(s.running());

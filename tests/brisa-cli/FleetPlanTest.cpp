@@ -21,17 +21,26 @@ TEST(FleetCsv, ReadsWhatSpreadsheetsWrite) {
         QList<int> lines;
     } cases[] = {
         {"commas", "a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}, {1, 2}},
-        {"semicolons, CR LF, a comma in a value", "a;b\r\n1;2,5\r\n", {{"a", "b"}, {"1", "2,5"}}, {1, 2}},
-        {"quoted separator and doubled quotes", "a,b\n\"x,y\",\"dice \"\"hola\"\"\"\n",
-         {{"a", "b"}, {"x,y", "dice \"hola\""}}, {1, 2}},
-        {"a line break inside quotes", "a,b\n\"l1\r\nl2\",z\nq,r\n",
-         {{"a", "b"}, {"l1\r\nl2", "z"}, {"q", "r"}}, {1, 2, 4}},
+        {"semicolons, CR LF, a comma in a value",
+         "a;b\r\n1;2,5\r\n",
+         {{"a", "b"}, {"1", "2,5"}},
+         {1, 2}},
+        {"quoted separator and doubled quotes",
+         "a,b\n\"x,y\",\"dice \"\"hola\"\"\"\n",
+         {{"a", "b"}, {"x,y", "dice \"hola\""}},
+         {1, 2}},
+        {"a line break inside quotes",
+         "a,b\n\"l1\r\nl2\",z\nq,r\n",
+         {{"a", "b"}, {"l1\r\nl2", "z"}, {"q", "r"}},
+         {1, 2, 4}},
         {"an empty last field", "a,b,\n", {{"a", "b", ""}}, {1}},
         {"blank lines left out", "a\n\n\nb\n", {{"a"}, {"b"}}, {1, 4}},
         {"no line end at the end", "a,b", {{"a", "b"}}, {1}},
         {"lone CR line ends", "a\rb\r", {{"a"}, {"b"}}, {1, 2}},
-        {"a separator inside quotes does not choose", "\"x;y\",b,c\n1,2,3\n",
-         {{"x;y", "b", "c"}, {"1", "2", "3"}}, {1, 2}},
+        {"a separator inside quotes does not choose",
+         "\"x;y\",b,c\n1,2,3\n",
+         {{"x;y", "b", "c"}, {"1", "2", "3"}},
+         {1, 2}},
         {"quoted empty field", "\"\",b\n", {{"", "b"}}, {1}},
     };
     for (const auto& c : cases) {
@@ -52,12 +61,17 @@ TEST(FleetCsv, ReadsWhatSpreadsheetsWrite) {
 TEST(FleetCsv, AnUnterminatedQuoteNamesItsLine) {
     const auto parsed = readCsv("a,b\nc,d\n\"x,y\n1,2\n");
     ASSERT_TRUE(std::holds_alternative<QString>(parsed));
-    EXPECT_EQ(std::get<QString>(parsed), QStringLiteral("Línea 3: unas comillas abiertas no se cierran."));
+    EXPECT_EQ(std::get<QString>(parsed),
+              QStringLiteral("Línea 3: unas comillas abiertas no se cierran."));
 }
 
 TEST(FleetCsv, TextIsUtf8OrElseWindows1252) {
-    EXPECT_EQ(decodeSpreadsheetText("\xEF\xBB\xBFPe\xC3\xB1" "a"), QStringLiteral("Peña"));
-    EXPECT_EQ(decodeSpreadsheetText("Pe\xF1" "a \x80"), QStringLiteral("Peña €"));
+    EXPECT_EQ(decodeSpreadsheetText("\xEF\xBB\xBFPe\xC3\xB1"
+                                    "a"),
+              QStringLiteral("Peña"));
+    EXPECT_EQ(decodeSpreadsheetText("Pe\xF1"
+                                    "a \x80"),
+              QStringLiteral("Peña €"));
     EXPECT_EQ(decodeSpreadsheetText("plain"), QStringLiteral("plain"));
 }
 
@@ -70,11 +84,13 @@ class FleetPlanCheck : public ::testing::Test {
         ASSERT_TRUE(QFile::link(dir.filePath("tty"), dir.filePath("link")));
     }
     Plan read(const QString& text) {
-        return readPlan(text, dir.path(), dir.filePath("none.ini"), [this](const PlanRow& row) -> std::optional<QString> {
-            checked << row.name;
-            if (row.file.endsWith(QLatin1String("malo.nod"))) return QStringLiteral("no se envía");
-            return std::nullopt;
-        });
+        return readPlan(text, dir.path(), dir.filePath("none.ini"),
+                        [this](const PlanRow& row) -> std::optional<QString> {
+                            checked << row.name;
+                            if (row.file.endsWith(QLatin1String("malo.nod")))
+                                return QStringLiteral("no se envía");
+                            return std::nullopt;
+                        });
     }
     QTemporaryDir dir;
     QStringList checked;
@@ -83,7 +99,8 @@ class FleetPlanCheck : public ::testing::Test {
 TEST_F(FleetPlanCheck, ReadsEveryColumnInAnyOrderWithEnglishOrSpanishNames) {
     for (const QString& header : {QStringLiteral("action,sw,node,file,port,name"),
                                   QStringLiteral(" Acción ;Versión;NODO;Archivo;Puerto;Nombre")}) {
-        QString text = header + "\n" + "verify,1.50,eth,sub/a.nod,%1,bomba 1\n" + "query,,,,%2,bomba 2\n";
+        QString text =
+            header + "\n" + "verify,1.50,eth,sub/a.nod,%1,bomba 1\n" + "query,,,,%2,bomba 2\n";
         if (header.contains(u';')) text.replace(u',', u';');
         const Plan plan = read(text.arg(dir.filePath("tty"), dir.filePath("link")));
         ASSERT_TRUE(plan.faults.isEmpty()) << plan.faults.join('\n').toStdString();
@@ -100,7 +117,7 @@ TEST_F(FleetPlanCheck, ReadsEveryColumnInAnyOrderWithEnglishOrSpanishNames) {
         // A link to the same device is the same port: those rows never run at once.
         EXPECT_EQ(a.portKey, plan.rows[1].portKey);
         EXPECT_EQ(plan.rows[1].portText, dir.filePath("link"));  // passed on as written
-        EXPECT_EQ(checked, QStringList{"bomba 1"});  // a query has no file to check
+        EXPECT_EQ(checked, QStringList{"bomba 1"});              // a query has no file to check
         checked.clear();
     }
 }
@@ -112,25 +129,38 @@ TEST_F(FleetPlanCheck, EveryBadRowIsNamedWithItsReasons) {
         QString text;
         QStringList faults;
     } cases[] = {
-        {"unknown and missing columns", "name,port,fichero,action\n",
-         {"Columna desconocida: \"fichero\" (se esperan name, port, file, node, sw, action o nombre, "
+        {"unknown and missing columns",
+         "name,port,fichero,action\n",
+         {"Columna desconocida: \"fichero\" (se esperan name, port, file, node, sw, action o "
+          "nombre, "
           "puerto, archivo, nodo, version, accion).",
           "Falta la columna \"file\"."}},
-        {"a repeated column", "name,port,file,action,nombre\n", {"La columna \"nombre\" está repetida."}},
-        {"no rows", "name,port,file,action\n,,,\n , ,,\n", {"El plan no tiene ninguna fila de nodo."}},
-        {"empty", "", {"El plan está vacío: falta la fila de encabezados (name, port, file, node, sw, action)."}},
+        {"a repeated column",
+         "name,port,file,action,nombre\n",
+         {"La columna \"nombre\" está repetida."}},
+        {"no rows",
+         "name,port,file,action\n,,,\n , ,,\n",
+         {"El plan no tiene ninguna fila de nodo."}},
+        {"empty",
+         "",
+         {"El plan está vacío: falta la fila de encabezados (name, port, file, node, sw, "
+          "action)."}},
         {"bad values",
          "name,port,file,node,action\n"
-         "a," + tty + ",a.nod,232,borrar\n"
-         ",COM9,a.nod,rs485,program\n"
-         "a,," + ",,audit\n"
-         "\"b\nc\",COM2,malo.nod,,program\n"
-         "d,COM2,,,query\n",
+         "a," +
+             tty +
+             ",a.nod,232,borrar\n"
+             ",COM9,a.nod,rs485,program\n"
+             "a,," +
+             ",,audit\n"
+             "\"b\nc\",COM2,malo.nod,,program\n"
+             "d,COM2,,,query\n",
          {"Fila 2 (a): acción no válida: \"borrar\" (program, verify, audit o query).",
           "Fila 3 (sin nombre): falta el nombre; el puerto COM9 no se puede usar: el enlace solo "
           "acepta COM1 a COM8. Indique su dispositivo (--port /dev/ttyS8); tipo de nodo no válido: "
           "\"rs485\" (232 o eth).",
-          "Fila 4 (a): el nombre ya está en la fila 2; falta el puerto; falta el archivo de programa.",
+          "Fila 4 (a): el nombre ya está en la fila 2; falta el puerto; falta el archivo de "
+          "programa.",
           "Fila 5 (b\nc): no se envía."}},
     };
     for (const auto& c : cases) {

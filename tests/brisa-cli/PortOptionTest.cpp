@@ -24,18 +24,22 @@ TEST_P(PortOption, ResolvesThroughTheSettingsFile) {
     const QString ini = dir.filePath("Brisa.ini");
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Sets]\r\nCOM3=/no/es/esta\r\n[puertos]\r\nCOM3=/dev/serial/by-id/usb-FTDI\r\n"
-            "com12=/dev/ttyUSB1\r\n");
+    f.write(
+        "[Sets]\r\nCOM3=/no/es/esta\r\n[puertos]\r\nCOM3=/dev/serial/by-id/usb-FTDI\r\n"
+        "com12=/dev/ttyUSB1\r\n");
     f.close();
     const auto resolved = brisacli::resolvePort(QLatin1String(GetParam().value), ini);
     if (GetParam().port) {
-        ASSERT_TRUE(std::holds_alternative<P>(resolved)) << std::get<QString>(resolved).toStdString();
+        ASSERT_TRUE(std::holds_alternative<P>(resolved))
+            << std::get<QString>(resolved).toStdString();
         EXPECT_EQ(std::get<P>(resolved), *GetParam().port);
         return;
     }
-    ASSERT_TRUE(std::holds_alternative<QString>(resolved)) << std::get<P>(resolved).device.toStdString();
+    ASSERT_TRUE(std::holds_alternative<QString>(resolved))
+        << std::get<P>(resolved).device.toStdString();
     const QString reason = std::get<QString>(resolved);
-    for (const QString& word : GetParam().refusal) EXPECT_TRUE(reason.contains(word)) << reason.toStdString();
+    for (const QString& word : GetParam().refusal)
+        EXPECT_TRUE(reason.contains(word)) << reason.toStdString();
     EXPECT_FALSE(reason.contains('\n')) << reason.toStdString();
 }
 
@@ -45,11 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PortCase{"build/nodo/link", P{"build/nodo/link", 1, true}},
                       PortCase{"COM3", P{"/dev/serial/by-id/usb-FTDI", 3}},
                       PortCase{"3", P{"/dev/serial/by-id/usb-FTDI", 3}},
-                      PortCase{"COM4", P{"/dev/ttyS3", 4}},
-                      PortCase{"com8", P{"/dev/ttyS7", 8}},
+                      PortCase{"COM4", P{"/dev/ttyS3", 4}}, PortCase{"com8", P{"/dev/ttyS7", 8}},
                       // The window lists up to COM16; the driver opens COM1 to COM8 only, and
                       // the refusal says which device to give instead.
-                      PortCase{"com12", std::nullopt, {"COM12", "COM1 a COM8", "--port /dev/ttyUSB1"}},
+                      PortCase{
+                          "com12", std::nullopt, {"COM12", "COM1 a COM8", "--port /dev/ttyUSB1"}},
                       PortCase{"9", std::nullopt, {"COM9", "COM1 a COM8", "--port /dev/ttyS8"}},
                       PortCase{"16", std::nullopt, {"COM16", "COM1 a COM8", "--port /dev/ttyS15"}},
                       PortCase{"COM0", std::nullopt, {"\"COM0\"", "COM1 a COM8"}},

@@ -14,7 +14,8 @@ using testsupport::FakeSystemRoot;
 
 namespace {
 
-const QString FtdiById = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A5XK3RJH-if00-port0");
+const QString FtdiById =
+    QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A5XK3RJH-if00-port0");
 
 // One machine as a technician may find it. The device node belongs to whatever group the test
 // process creates files with; the group file calls that group "dialout".
@@ -70,11 +71,17 @@ SystemView build(FakeSystemRoot& root, const Machine& m) {
                    "# Baum\nENV{PRODUCT}==\"1a86/7523/*\", ENV{BRLTTY_BRAILLE_DRIVER}=\"bm\", "
                    "GOTO=\"brltty_usb_run\"\nENV{PRODUCT}==\"10c4/ea60/*\", "
                    "ENV{BRLTTY_BRAILLE_DRIVER}=\"sk\", GOTO=\"brltty_usb_run\"\n");
-        if (m.brlttyMasked) root.link(QStringLiteral("/etc/udev/rules.d/85-brltty.rules"), QStringLiteral("/dev/null"));
+        if (m.brlttyMasked)
+            root.link(QStringLiteral("/etc/udev/rules.d/85-brltty.rules"),
+                      QStringLiteral("/dev/null"));
     }
     if (m.modemManager) root.addProcess(812, QStringLiteral("ModemManager"));
-    if (m.mmIgnores) root.addUdevProperty(QStringLiteral("188:0"), QStringLiteral("ID_MM_DEVICE_IGNORE"), QStringLiteral("1"));
-    if (m.heldByMinicom) root.addProcess(4321, QStringLiteral("minicom"), {QStringLiteral("/dev/null"), QStringLiteral("/dev/ttyUSB0")});
+    if (m.mmIgnores)
+        root.addUdevProperty(QStringLiteral("188:0"), QStringLiteral("ID_MM_DEVICE_IGNORE"),
+                             QStringLiteral("1"));
+    if (m.heldByMinicom)
+        root.addProcess(4321, QStringLiteral("minicom"),
+                        {QStringLiteral("/dev/null"), QStringLiteral("/dev/ttyUSB0")});
     root.addProcess(77, QStringLiteral("bash"), {QStringLiteral("/dev/pts/1")});
     if (m.openHere) root.addProcess(1, QStringLiteral("brisa"), {QStringLiteral("/dev/ttyS0")});
     Identity id;
@@ -258,7 +265,8 @@ TEST(PortDiagnosis, EachCheckSaysWhatIsWrongAndTheFix) {
         for (const auto& [check, words] : c.fixSays) {
             const Finding& f = byCheck[check];
             EXPECT_TRUE((f.fix.isEmpty() ? f.message : f.fix).contains(words))
-                << check.toStdString() << ": " << f.message.toStdString() << " / " << f.fix.toStdString();
+                << check.toStdString() << ": " << f.message.toStdString() << " / "
+                << f.fix.toStdString();
         }
     }
 }
@@ -395,7 +403,8 @@ TEST(PortDiagnosis, ChecksAreIndependentAndAHostMayAddItsOwn) {
     FakeSystemRoot root;
     const SystemView system = build(root, {});
     QList<Check> checks = localChecks();
-    checks << Check{QStringLiteral("propia"), [](const SystemView&, const Subject& s) -> std::optional<Finding> {
+    checks << Check{QStringLiteral("propia"),
+                    [](const SystemView&, const Subject& s) -> std::optional<Finding> {
                         return Finding{{}, Verdict::Warning, s.kernelPath, QStringLiteral("nada")};
                     }};
     const QList<Finding> findings = diagnose(FtdiById, system, checks);

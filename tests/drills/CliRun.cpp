@@ -11,9 +11,9 @@ void CliRun::start(const QStringList& args, const QString& program) {
     QObject::disconnect(&process_, &QProcess::finished, nullptr, nullptr);
     QObject::connect(&process_, &QProcess::finished, [this] { elapsedMs_ = clock_.elapsed(); });
     clock_.start();
-    process_.start(program.isEmpty() ? testsupport::privateCopy(QStringLiteral(BRISA_CLI_PATH))
-                                     : program,
-                   args);
+    process_.start(
+        program.isEmpty() ? testsupport::privateCopy(QStringLiteral(BRISA_CLI_PATH)) : program,
+        args);
 }
 
 bool CliRun::wait(int timeoutMs) {

@@ -2,13 +2,13 @@
 // every one completes, the heap holds no more after the last than after the tenth (but for a
 // little the allocator and Qt keep for themselves), and the process holds the same descriptors.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstddef>
 #include <cstdio>
-#include <malloc.h>
 
 // GCC says it builds with AddressSanitizer by a macro, clang by a feature test.
 #if defined(__SANITIZE_ADDRESS__)

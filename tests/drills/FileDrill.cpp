@@ -276,7 +276,8 @@ TEST(Files, AProgramFileWithNulBytesAndBytesNoCodePageCharacter) {
         s.messages.shown.clear();
         EXPECT_FALSE(app.files.loadProgramFile(numberPath));
         ASSERT_EQ(s.messages.shown.size(), 1);
-        EXPECT_TRUE(s.messages.shown[0].contains(QStringLiteral("no es un programa de Brisa o está dañado")))
+        EXPECT_TRUE(s.messages.shown[0].contains(
+            QStringLiteral("no es un programa de Brisa o está dañado")))
             << s.messages.shown[0].toStdString();
         EXPECT_TRUE(app.session.config == record);
     }

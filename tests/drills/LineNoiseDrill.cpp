@@ -115,8 +115,9 @@ TEST(LineNoise, ANodeThatAnswersAfterTheWatchdog) {
         EXPECT_EQ(run.programado, QStringLiteral("Error"));
         EXPECT_EQ(run.status, QStringLiteral("Error BL 003: el nodo no respondió"));
         ASSERT_EQ(run.blocks.size(), 4);
-        EXPECT_LE(run.endedMs - run.sentMs.last(),
-                  brisa::exchange::ReplyWatchdogMs + testsupport::scaledMs(QuietEndAfterWatchdogMs));
+        EXPECT_LE(
+            run.endedMs - run.sentMs.last(),
+            brisa::exchange::ReplyWatchdogMs + testsupport::scaledMs(QuietEndAfterWatchdogMs));
 
         // A query at once: its answer waits behind the late one, and the query fails naming
         // its own block.

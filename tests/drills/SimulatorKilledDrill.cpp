@@ -54,7 +54,8 @@ TEST(SimulatorKilled, TheWindowSaysSoStaysUsableAndProgramsOnceItIsBack) {
     const ProgrammingRun killed = window.program();
     ASSERT_TRUE(killed.ended);
     EXPECT_FALSE(killed.completed);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !sim.running(); }, testsupport::scaledMs(5000)));
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return !sim.running(); }, testsupport::scaledMs(5000)));
     ASSERT_GE(killed.blocks.size(), 5);
     EXPECT_EQ(blockNamed(killed.status), killed.blocks.last()) << killed.status.toStdString();
     EXPECT_TRUE(saysTheDeviceIsGone(killed.status)) << killed.status.toStdString();

@@ -56,9 +56,30 @@ const MapCase Cases[] = {
     {"Priority2FromTheLast", "0-3", "", "", "", "", {"free 3", "pri2"}, "0-2", "", -1, 3, 2},
     {"ClearPriority", "0-2", "", "", "007", "", {"sinpri2"}, "0-2 7", "", -1, -1, -1},
     {"HighMemoryOn", "0-1", "", "", "", "", {"memh"}, "0-1 192-255", "", -1, -1, -1},
-    {"HighMemoryOff", "0-1", "", "", "", "",
-     {"memh", "free 2", "usar", "free 3", "pri1", "memh"}, "0-1", "", -1, -1, -1},
-    {"APrograma", "0-31", "7", "", "", "005 200 010", {"aprg"}, "0-4 6-9 11-31 192-199 201-255", "5 200 10", -1, -1, 10},
+    {"HighMemoryOff",
+     "0-1",
+     "",
+     "",
+     "",
+     "",
+     {"memh", "free 2", "usar", "free 3", "pri1", "memh"},
+     "0-1",
+     "",
+     -1,
+     -1,
+     -1},
+    {"APrograma",
+     "0-31",
+     "7",
+     "",
+     "",
+     "005 200 010",
+     {"aprg"},
+     "0-4 6-9 11-31 192-199 201-255",
+     "5 200 10",
+     -1,
+     -1,
+     10},
     {"APrgEmpty", "0-3", "7", "", "", "", {"aprg"}, "0-31", "", -1, -1, 0},
     // A damaged file may name a block twice: the map shows its strongest place.
     {"DuplicateEntries", "5 6 7", "5", "", "006", "", {}, "7", "5", -1, 6, -1},
@@ -68,10 +89,32 @@ const MapCase Cases[] = {
     {"ClickAPriorityBlock", "0-4", "", "12", "", "", {"map 12"}, "0-4", "", 12, -1, 12},
     {"ClickNothing", "0-4", "", "", "", "", {"free 1", "map 100"}, "0-4", "", -1, -1, 1},
     {"DoubleClickAFreeBlock", "0-4", "8", "", "", "", {"map2 3"}, "0-2 4", "8 3", -1, -1, 3},
-    {"DoubleClickAUsedBlock", "0-4", "8 9", "", "", "", {"used 0", "map2 9"}, "0-4 9", "8", -1, -1, 8},
+    {"DoubleClickAUsedBlock",
+     "0-4",
+     "8 9",
+     "",
+     "",
+     "",
+     {"used 0", "map2 9"},
+     "0-4 9",
+     "8",
+     -1,
+     -1,
+     8},
     {"DoubleClickAPriorityBlock", "0-4", "", "", "012", "", {"map2 12"}, "0-4 12", "", -1, -1, -1},
     {"DoubleClickNothing", "0-4", "8", "", "", "", {"map2 40"}, "0-4", "8", -1, -1, -1},
-    {"DoubleClickAHighBlock", "0-1", "", "", "", "", {"memh", "map2 255"}, "0-1 192-254", "255", -1, -1, 255},
+    {"DoubleClickAHighBlock",
+     "0-1",
+     "",
+     "",
+     "",
+     "",
+     {"memh", "map2 255"},
+     "0-1 192-254",
+     "255",
+     -1,
+     -1,
+     255},
 };
 
 class BlockMapFollows : public ::testing::TestWithParam<MapCase> {};
@@ -101,7 +144,7 @@ TEST_P(BlockMapFollows, EveryBlockSelectionOperation) {
         SCOPED_TRACE(testing::Message() << "block " << b);
         const BlockMap::Cell cell = map.cell(b);
         const int priority = b == c.expectPri1 ? 1 : b == c.expectPri2 ? 2 : 0;
-        const State expected = priority      ? State::Priority
+        const State expected = priority           ? State::Priority
                                : usedSet.count(b) ? State::Used
                                : freeSet.count(b) ? State::Free
                                                   : State::Unavailable;

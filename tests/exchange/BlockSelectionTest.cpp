@@ -77,7 +77,10 @@ void play(const Sequence& s) {
 TEST(BlockSelection, OperationSequences) {
     const Sequence sequences[] = {
         {"Usar: the used list keeps the order of use; the last free entry leaves no selection",
-         "003 010 020", "", "", "",
+         "003 010 020",
+         "",
+         "",
+         "",
          {
              {"usar", "003 010 020", "", "", "", -1, -1, NoMsg, 'P'},  // nothing selected
              {"free 1", "003 010 020", "", "", "", 1, -1, describe(10), 'P'},
@@ -91,7 +94,10 @@ TEST(BlockSelection, OperationSequences) {
              {"quitar", "010", "003 020", "", "", -1, 0, count(2), '-'},
          }},
         {"Quitar: blocks return to their place; the selection moves up from the end",
-         "000 005 030", "020 003 040", "", "",
+         "000 005 030",
+         "020 003 040",
+         "",
+         "",
          {
              {"quitar", "000 005 030", "020 003 040", "", "", -1, -1, NoMsg, 'P'},
              {"used 2", "000 005 030", "020 003 040", "", "", -1, 2, describe(40, 3), 'P'},
@@ -100,7 +106,10 @@ TEST(BlockSelection, OperationSequences) {
              {"quitar", "000 003 005 020 030 040", "", "", "", -1, -1, count(0), '-'},
          }},
         {"Several blocks at once; double click or Enter on a list does its button's move",
-         "000-005", "", "", "",
+         "000-005",
+         "",
+         "",
+         "",
          {
              {"free 1,3,4", "000-005", "", "", "", 4, -1, describe(4), 'P'},
              {"usar", "000 002 005", "001 003 004", "", "", 1, 2, describe(4, 3), 'h'},
@@ -110,14 +119,21 @@ TEST(BlockSelection, OperationSequences) {
              {"free 5", "000-005", "", "", "", 5, -1, describe(5), '-'},
              {"enter free", "000-004", "005", "", "", -1, 0, describe(5, 1), '-'},
          }},
-        {"Quitar keeps the middle position while entries follow", "000", "001 002 003", "", "",
+        {"Quitar keeps the middle position while entries follow",
+         "000",
+         "001 002 003",
+         "",
+         "",
          {
              {"used 1", "000", "001 002 003", "", "", -1, 1, describe(2, 3), 'P'},
              {"quitar", "000 002", "001 003", "", "", -1, 1, count(2), '-'},
          }},
         {"A block in several places (no load leaves one so): neither Quitar nor clearing a "
          "priority adds it to the free list twice",
-         "000 005 010", "005 007", "005", "7",
+         "000 005 010",
+         "005 007",
+         "005",
+         "7",
          {
              {"used 0", "000 005 010", "005 007", "005", "7", -1, 0, describe(5, 2), 'P'},
              {"quitar", "000 005 010", "007", "005", "7", -1, 0, count(1), '-'},
@@ -126,7 +142,10 @@ TEST(BlockSelection, OperationSequences) {
              {"sinpri2", "000 005 007 010", "007", "", "", -1, 0, count(1), '-'},
          }},
         {"Priority blocks: only into an empty field; the selection stays inside the list",
-         "001 002 003", "009", "", "",
+         "001 002 003",
+         "009",
+         "",
+         "",
          {
              {"pri1", "001 002 003", "009", "", "", -1, -1, NoMsg, 'P'},  // nothing selected
              {"free 2", "001 002 003", "009", "", "", 2, -1, describe(3), 'P'},
@@ -139,14 +158,21 @@ TEST(BlockSelection, OperationSequences) {
              {"free 0", "001 002 003", "009", "", "", 0, -1, describe(1), '-'},
              {"sinpri2", "001 002 003", "009", "", "", 0, -1, describe(1), '-'},  // empty
          }},
-        {"Priority from the only free entry leaves the free list empty", "004", "009", "", "",
+        {"Priority from the only free entry leaves the free list empty",
+         "004",
+         "009",
+         "",
+         "",
          {
              {"free 0", "004", "009", "", "", 0, -1, describe(4), 'P'},
              {"pri2", "", "009", "", "004", -1, -1, describe(4), 'h'},
              {"pri1", "", "009", "", "004", -1, -1, describe(4), 'h'},
          }},
         {"High memory off takes 192..255 out of every list and field, keeps 0..191",
-         "000 001", "190", "", "",
+         "000 001",
+         "190",
+         "",
+         "",
          {
              {"memh", "000 001 192-255", "190", "", "", -1, -1, NoMsg, 'P', true},
              {"free 10", "000 001 192-255", "190", "", "", 10, -1, describe(200), 'P', true},
@@ -156,8 +182,8 @@ TEST(BlockSelection, OperationSequences) {
               true},
              {"usar", "000 001 192 194-199 201-255", "190 193", "200", "", 3, 1, describe(193, 2),
               'h', true},
-             {"free 0", "000 001 192 194-199 201-255", "190 193", "200", "", 0, 1, describe(0),
-              'h', true},
+             {"free 0", "000 001 192 194-199 201-255", "190 193", "200", "", 0, 1, describe(0), 'h',
+              true},
              {"pri2", "001 192 194-199 201-255", "190 193", "200", "000", 0, 1, describe(1), 'h',
               true},
              {"memh", "001", "190", "", "000", 0, -1, describe(1), 'h', false},

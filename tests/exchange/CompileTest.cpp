@@ -109,9 +109,9 @@ TEST(Compilar, ScanListLongerThanTheNodeTakesHidesProgramar) {
         int limit;  // 0: the node takes them all
     };
     const Case cases[] = {
-        {1, 1.0f, 64, 0},    {1, 1.0f, 65, 64}, {1, 1.5f, 65, 0},
-        {1, 2.0f, 192, 0},   {1, 2.0f, 193, 192},
-        {4, 1.5f, 64, 0},    {4, 1.5f, 65, 64},  // Ethernet nodes get no blocks 7..14
+        {1, 1.0f, 64, 0},    {1, 1.0f, 65, 64}, {1, 1.5f, 65, 0},  {1, 2.0f, 192, 0},
+        {1, 2.0f, 193, 192}, {4, 1.5f, 64, 0},  {4, 1.5f, 65, 64},  // Ethernet nodes get no
+                                                                    // blocks 7..14
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "hardware " << c.hardVer << " software " << c.softVer
@@ -212,39 +212,46 @@ TEST_P(NetworkFields, EmptyOnesAreReportedAndProgramarStaysHidden) {
     form.cmdCompilar.press();
 
     QString missing;
-    for (const QString& line : c.lines) missing += QStringLiteral("Falta el valor de ") + line + QStringLiteral("\r\n");
-    EXPECT_TRUE(form.lbCompilado.caption().endsWith(
-        QStringLiteral("Bloques con prioridad: 0\r\n") + missing))
+    for (const QString& line : c.lines)
+        missing += QStringLiteral("Falta el valor de ") + line + QStringLiteral("\r\n");
+    EXPECT_TRUE(form.lbCompilado.caption().endsWith(QStringLiteral("Bloques con prioridad: 0\r\n") +
+                                                    missing))
         << form.lbCompilado.caption().toStdString();
     EXPECT_EQ(form.cmdProgramar.visible(), c.lines.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, NetworkFields,
-    ::testing::Values(
-        NetworkCase{"AllFilled", true, [](form::MainForm&) {}, {}},
-        NetworkCase{"FirstIpOctet", true, [](form::MainForm& f) { f.txtIP[0].setText({}); },
-                    {"Dirección IP"}},
-        NetworkCase{"MaskOctetOfSpaces", true,
-                    [](form::MainForm& f) { f.txtMsk[3].setText(QStringLiteral("  ")); },
-                    {"Máscara de red"}},
-        NetworkCase{"IpAndTcpPort", true,
-                    [](form::MainForm& f) {
-                        f.txtIP[3].setText({});
-                        f.txtPort.setText({});
-                    },
-                    {"Dirección IP", "Puerto Tcp/Ip"}},
-        NetworkCase{"GatewayMayBeEmpty", true,
-                    [](form::MainForm& f) {
-                        for (auto& octet : f.txtGW) octet.setText({});
-                    },
-                    {}},
-        NetworkCase{"SerialNodeHasNoNetwork", false,
-                    [](form::MainForm& f) {
-                        f.txtIP[0].setText({});
-                        f.txtPort.setText({});
-                    },
-                    {}}),
+    ::testing::Values(NetworkCase{"AllFilled", true, [](form::MainForm&) {}, {}},
+                      NetworkCase{"FirstIpOctet",
+                                  true,
+                                  [](form::MainForm& f) { f.txtIP[0].setText({}); },
+                                  {"Dirección IP"}},
+                      NetworkCase{
+                          "MaskOctetOfSpaces",
+                          true,
+                          [](form::MainForm& f) { f.txtMsk[3].setText(QStringLiteral("  ")); },
+                          {"Máscara de red"}},
+                      NetworkCase{"IpAndTcpPort",
+                                  true,
+                                  [](form::MainForm& f) {
+                                      f.txtIP[3].setText({});
+                                      f.txtPort.setText({});
+                                  },
+                                  {"Dirección IP", "Puerto Tcp/Ip"}},
+                      NetworkCase{"GatewayMayBeEmpty",
+                                  true,
+                                  [](form::MainForm& f) {
+                                      for (auto& octet : f.txtGW) octet.setText({});
+                                  },
+                                  {}},
+                      NetworkCase{"SerialNodeHasNoNetwork",
+                                  false,
+                                  [](form::MainForm& f) {
+                                      f.txtIP[0].setText({});
+                                      f.txtPort.setText({});
+                                  },
+                                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -81,8 +81,8 @@ TEST_F(ExchangeFixture, APartialReplyShowsTheBlockOfTheLastRequest) {
 struct BlockFailureCase {
     const char* name;
     std::function<void(testsupport::FakeSerialPort&)> spoil;  // what the node sends instead
-    QString status;       // block 1 is the second block of the run
-    QString programado;   // lbProgramado right after the failure
+    QString status;      // block 1 is the second block of the run
+    QString programado;  // lbProgramado right after the failure
 };
 
 class FailureNamesTheBlock : public ExchangeFixture,
@@ -116,10 +116,10 @@ TEST_P(FailureNamesTheBlock, UntilTheWatchdogEndsTheRun) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailureNamesTheBlock,
     ::testing::Values(
-        BlockFailureCase{"Partial",
-                         [](testsupport::FakeSerialPort& p) { p.receive(p.written.last().left(12)); },
-                         QStringLiteral("Error BL 001: respuesta incompleta del nodo"),
-                         QStringLiteral("Error BL 1")},
+        BlockFailureCase{
+            "Partial", [](testsupport::FakeSerialPort& p) { p.receive(p.written.last().left(12)); },
+            QStringLiteral("Error BL 001: respuesta incompleta del nodo"),
+            QStringLiteral("Error BL 1")},
         BlockFailureCase{"BadChecksum",
                          [](testsupport::FakeSerialPort& p) {
                              QByteArray reply = p.written.last();
@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                              p.lastErrorToReport = {8020, QStringLiteral("Se perdió la conexión")};
                              p.notify(ztklink::CommEvent::DeviceLost);
                          },
-                         QStringLiteral("Error BL 001: Se perdió la conexión"), QStringLiteral("...")}),
+                         QStringLiteral("Error BL 001: Se perdió la conexión"),
+                         QStringLiteral("...")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A port that closed itself mid-run (an adapter pulled out, a server gone) brings no reply:
@@ -164,7 +165,8 @@ TEST_F(ExchangeFixture, AReplyAfterAFailureGoesOnAndTheNextSilenceNamesItsOwnBlo
     const QByteArray header = port->written.last();
     port->receive(header.left(12));
     clock.advance(ztklink::GapTimeoutMs);
-    EXPECT_EQ(form.lbStatus.caption(), QStringLiteral("Error BL 005: respuesta incompleta del nodo"));
+    EXPECT_EQ(form.lbStatus.caption(),
+              QStringLiteral("Error BL 005: respuesta incompleta del nodo"));
     acknowledge();  // the node's whole reply after all
     ASSERT_EQ(lastBlock(), 1);
     clock.advance(exchange::ReplyWatchdogMs);
@@ -234,8 +236,9 @@ namespace {
 
 // A run that ends well says so last in the status line, counting the damaged replies it got
 // over; none of their texts is left as the final word.
-class StatusAfterRecoveredFaults : public ExchangeFixture,
-                                   public ::testing::WithParamInterface<std::pair<int, const char*>> {};
+class StatusAfterRecoveredFaults
+    : public ExchangeFixture,
+      public ::testing::WithParamInterface<std::pair<int, const char*>> {};
 
 TEST_P(StatusAfterRecoveredFaults, TheLastWordIsTheOutcome) {
     const auto [damaged, status] = GetParam();

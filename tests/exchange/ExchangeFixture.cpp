@@ -25,7 +25,8 @@ void ExchangeFixture::chooseNode(bool ethernet, const QString& softVer) {
 
 void ExchangeFixture::compileSomeBlocks() {
     form.lstCompilado.clear();
-    for (const char* b : {"005", "010", "011", "005", "012"}) form.lstCompilado.addItem(QLatin1String(b));
+    for (const char* b : {"005", "010", "011", "005", "012"})
+        form.lstCompilado.addItem(QLatin1String(b));
     form.txtPri[0].setText(QStringLiteral("005"));
     // A block is in one place only: the priority one leaves the free list.
     form.lstBlockFree.removeItem(form.lstBlockFree.find(QStringLiteral("005")));
@@ -42,6 +43,7 @@ void ExchangeFixture::acknowledgeAll() {
 
 QList<int> ExchangeFixture::blocksWritten(qsizetype from) const {
     QList<int> blocks;
-    for (qsizetype i = from; i < port->written.size(); ++i) blocks << quint8(port->written[i].at(2));
+    for (qsizetype i = from; i < port->written.size(); ++i)
+        blocks << quint8(port->written[i].at(2));
     return blocks;
 }

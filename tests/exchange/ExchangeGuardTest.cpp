@@ -16,7 +16,7 @@ class ExchangeGuard : public ExchangeFixture {
         compileSomeBlocks();
     }
     std::vector<form::Control*> guarded() {
-        return {&form.cmdProgramar, &form.cmdCompilar, &form.cmdLoadPrg, &form.mnCargarArchivo,
+        return {&form.cmdProgramar, &form.cmdCompilar, &form.cmdLoadPrg,  &form.mnCargarArchivo,
                 &form.cmdQuery,     &form.nmRecupProg, &form.cmdNodoInsp, &form.cmdNodoNorm,
                 &form.opNodoEth,    &form.cbSoftVer,   &form.cmdAdd,      &form.cmdRstProg};
     }

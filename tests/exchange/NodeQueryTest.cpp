@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
     Arrivals, Capture,
     ::testing::Values(CaptureCase{"RepeatsAndOrder", {12, 7, 12}, {"007", "012"}},
                       CaptureCase{"Descending", {200, 31, 0}, {"000", "031", "200"}},
-                      CaptureCase{"ScanWithPriorityRepeats", {5, 10, 11, 5, 12, 13, 5},
+                      CaptureCase{"ScanWithPriorityRepeats",
+                                  {5, 10, 11, 5, 12, 13, 5},
                                   {"005", "010", "011", "012", "013"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

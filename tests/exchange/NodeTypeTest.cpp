@@ -139,7 +139,8 @@ struct DescriptionCase {
     const char* shown;
 };
 
-class Description : public ExchangeFixture, public ::testing::WithParamInterface<DescriptionCase> {};
+class Description : public ExchangeFixture,
+                    public ::testing::WithParamInterface<DescriptionCase> {};
 
 TEST_P(Description, IsFoundWithTheSystemsSymbolOrWithAPoint) {
     const DescriptionCase& c = GetParam();

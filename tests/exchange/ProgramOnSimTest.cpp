@@ -5,10 +5,10 @@
 #include <QFile>
 
 #include "App.h"
+#include "AppOnSim.h"
 #include "ExchangeFixture.h"
 #include "FormSnapshot.h"
 #include "QtSerialPort.h"
-#include "AppOnSim.h"
 #include "SimProcess.h"
 #include "TestTime.h"
 #include "Wait.h"
@@ -45,7 +45,8 @@ class ProgramOnSim : public ::testing::Test {
     // text no run shows when the run never ended.
     QString program() {
         form.cmdProgramar.press();
-        if (!testsupport::waitUntil([&] { return !form.pointer.busy(); }, testsupport::scaledMs(10000)))
+        if (!testsupport::waitUntil([&] { return !form.pointer.busy(); },
+                                    testsupport::scaledMs(10000)))
             return QStringLiteral("(the run did not end)");
         return form.lbProgramado.caption();
     }
@@ -142,7 +143,8 @@ TEST_F(ProgramOnSim, TheStatusLineEndsWithTheOutcomeAndNamesAMissingDevice) {
     const QString missing = sim.pathInFolder(QStringLiteral("ttyNADA"));
     ASSERT_TRUE(app.portDevices.assign(missing));
     EXPECT_EQ(run(), QStringLiteral("Error"));
-    EXPECT_EQ(form.lbStatus.caption(), QStringLiteral("No se puede abrir %1: no existe").arg(missing));
+    EXPECT_EQ(form.lbStatus.caption(),
+              QStringLiteral("No se puede abrir %1: no existe").arg(missing));
 
     ASSERT_TRUE(app.portDevices.assign(sim.link()));
     EXPECT_EQ(form.lbStatus.caption(), QString());
@@ -162,7 +164,8 @@ TEST_F(ProgramOnSim, InspectionCapturesTheProgrammedScanListAndMakesAProgramOfIt
     ASSERT_EQ(program(), QStringLiteral("Programado!"));
 
     const auto waitForExchange = [&] {
-        return testsupport::waitUntil([&] { return !app.exchange.running(); }, testsupport::scaledMs(5000));
+        return testsupport::waitUntil([&] { return !app.exchange.running(); },
+                                      testsupport::scaledMs(5000));
     };
     form.cmdNodoInsp.press();
     ASSERT_TRUE(waitForExchange());
@@ -170,7 +173,8 @@ TEST_F(ProgramOnSim, InspectionCapturesTheProgrammedScanListAndMakesAProgramOfIt
 
     form.chkInspec.setValue(1);
     // The node puts one block number on the line every 50 ms: 5 distinct blocks in 8 entries.
-    EXPECT_TRUE(testsupport::waitUntil([&] { return form.lstInspec.count() == 4; }, testsupport::scaledMs(5000)));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return form.lstInspec.count() == 4; },
+                                       testsupport::scaledMs(5000)));
     form.chkInspec.setValue(0);
     EXPECT_EQ(form.lstInspec.items(), (QStringList{"005", "010", "011", "012"}));
     EXPECT_EQ(form.lbNumBlqInsp.caption(), QStringLiteral("4"));

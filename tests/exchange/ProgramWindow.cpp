@@ -12,7 +12,8 @@ QStringList blockList(const char* text) {
             out << word;
             continue;
         }
-        for (int b = ends[0].toInt(); b <= ends[1].toInt(); ++b) out << BlockSelection::blockText(b);
+        for (int b = ends[0].toInt(); b <= ends[1].toInt(); ++b)
+            out << BlockSelection::blockText(b);
     }
     return out;
 }

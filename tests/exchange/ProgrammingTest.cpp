@@ -45,7 +45,8 @@ TEST_P(WholeRun, WritesTheImageInOrderAndCompletesWithoutAnError) {
     ASSERT_EQ(expected.size(), c.blocks);
     for (int i = 0; i < c.blocks; ++i) {
         EXPECT_EQ(quint8(port->written[i].at(2)), expected[i].block) << i;
-        EXPECT_EQ(dataOf(port->written[i]), bytes(expected[i].bytes)) << "block " << expected[i].block;
+        EXPECT_EQ(dataOf(port->written[i]), bytes(expected[i].bytes))
+            << "block " << expected[i].block;
     }
     EXPECT_EQ(form.lbProgramado.caption(), QLatin1String(c.completion));
     EXPECT_FALSE(form.pointer.busy());
@@ -55,12 +56,12 @@ TEST_P(WholeRun, WritesTheImageInOrderAndCompletesWithoutAnError) {
     EXPECT_EQ(form.lbStatus.caption(), QLatin1String(c.completion));  // the last word
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Nodes, WholeRun,
-    ::testing::Values(RunCase{"Serial100", false, "1.00", 6, "Programado"},
-                      RunCase{"Serial200", false, "2.00", 14, "Programado!"},
-                      RunCase{"Ethernet115", true, "1.15", 138, "Programado!"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Nodes, WholeRun,
+                         ::testing::Values(RunCase{"Serial100", false, "1.00", 6, "Programado"},
+                                           RunCase{"Serial200", false, "2.00", 14, "Programado!"},
+                                           RunCase{"Ethernet115", true, "1.15", 138,
+                                                   "Programado!"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExchangeFixture, StartShowsTheBarAndSendsTheHeaderFirst) {
     for (bool highMemory : {false, true}) {
@@ -203,13 +204,12 @@ TEST_P(WrongReply, IsDroppedAndTheRunWaitsForItsOwn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, WrongReply,
-    ::testing::Values(WrongReplyCase{"OtherCommandToTheHeader", 0, 0x4A, 0},
-                      WrongReplyCase{"ReadReplyToTheHeader", 0, 0x0B, 0},
-                      WrongReplyCase{"NextBlockAcknowledged", 1, 0x0A, 1},
-                      WrongReplyCase{"EarlierBlockAcknowledged", 3, 0x0A, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, WrongReply,
+                         ::testing::Values(WrongReplyCase{"OtherCommandToTheHeader", 0, 0x4A, 0},
+                                           WrongReplyCase{"ReadReplyToTheHeader", 0, 0x0B, 0},
+                                           WrongReplyCase{"NextBlockAcknowledged", 1, 0x0A, 1},
+                                           WrongReplyCase{"EarlierBlockAcknowledged", 3, 0x0A, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // After a run, a late or repeated acknowledgement of the header must not start another one.
 TEST_F(ExchangeFixture, RepliesAfterTheRunEndedStartNothing) {
@@ -230,7 +230,8 @@ TEST_F(ExchangeFixture, RepliesAfterTheRunEndedStartNothing) {
 TEST_F(ExchangeFixture, ProgramarRefusesAListTheChosenNodeCannotTake) {
     chooseNode(false, QStringLiteral("2.00"));
     form.lstCompilado.clear();
-    for (int i = 0; i < 70; ++i) form.lstCompilado.addItem(QStringLiteral("%1").arg(i % 32, 3, 10, QLatin1Char('0')));
+    for (int i = 0; i < 70; ++i)
+        form.lstCompilado.addItem(QStringLiteral("%1").arg(i % 32, 3, 10, QLatin1Char('0')));
     chooseNode(false, QStringLiteral("1.00"));
     QSignalSpy refused(&app.programming, &exchange::Programming::refused);
 
@@ -244,7 +245,8 @@ TEST_F(ExchangeFixture, ProgramarRefusesAListTheChosenNodeCannotTake) {
     EXPECT_EQ(refused.count(), 1);
 
     // 64 entries fit.
-    while (form.lstCompilado.count() > 64) form.lstCompilado.removeItem(form.lstCompilado.count() - 1);
+    while (form.lstCompilado.count() > 64)
+        form.lstCompilado.removeItem(form.lstCompilado.count() - 1);
     app.programming.cmdProgramar_Click();
     EXPECT_EQ(lastBlock(), 5);
 }

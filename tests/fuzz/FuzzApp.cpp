@@ -29,8 +29,8 @@ FuzzApp::FuzzApp() {
     app->files.CollectSettings();
     app->files.writeRecord(start_);
     if (!app->files.loadProgram(start_, QStringLiteral("inicio.nod")))
-        broken("start-up", QStringLiteral("the start-up program is refused: ") +
-                               messages.shown.join(u' '));
+        broken("start-up",
+               QStringLiteral("the start-up program is refused: ") + messages.shown.join(u' '));
     messages.shown.clear();
     startWindow_ = windowState(app->form);
     startRecord_ = app->session.config;
@@ -131,7 +131,8 @@ WindowState windowState(const form::MainForm& form, bool numbers) {
     return s;
 }
 
-QString windowDiff(const form::MainForm& form, const WindowState& before, const WindowState& after) {
+QString windowDiff(const form::MainForm& form, const WindowState& before,
+                   const WindowState& after) {
     QString diff;
     qsizetype i = 0;
     visitWindow(form, false, [&](const QObject& control, const QVariant&) {

@@ -33,7 +33,8 @@ void check(bool holds, const char* what) {
 // A line as the writer puts it back: as it was read, or, from a file read as UTF-8, in the
 // code page unless it is all ASCII.
 QByteArray lineWritten(const QByteArray& line, bool utf8) {
-    const bool ascii = std::all_of(line.cbegin(), line.cend(), [](char c) { return quint8(c) < 0x80; });
+    const bool ascii =
+        std::all_of(line.cbegin(), line.cend(), [](char c) { return quint8(c) < 0x80; });
     return utf8 && !ascii ? IniFile::encode(QString::fromUtf8(line)) : line;
 }
 

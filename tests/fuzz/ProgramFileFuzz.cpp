@@ -73,7 +73,8 @@ QString outsideTheDescription(brisa::App& app) {
         return QStringLiteral("the high-memory flag and its menu differ");
     const QStringList faults = brisa::blockListFaults(lists, app.session.memH);
     if (!faults.isEmpty()) return faults.join(QStringLiteral("; "));
-    const QStringList all = lists.freeList + lists.used + QStringList{lists.priority1, lists.priority2};
+    const QStringList all =
+        lists.freeList + lists.used + QStringList{lists.priority1, lists.priority2};
     const bool anyHigh = std::any_of(all.begin(), all.end(), [](const QString& e) {
         const auto n = brisa::blockNumber(e);
         return n && brisa::isHighBlock(*n);
@@ -223,7 +224,8 @@ bool check(const std::uint8_t* data, std::size_t size) {
         const brisa::IniFile part = brisa::IniFile::fromBytes(bytes.left(cut));
         if (app.files.loadProgram(part, QStringLiteral("cortado.nod")) &&
             part.encoding() == input.encoding() && !(app.session.config == whole))
-            broken(QStringLiteral("a file cut at byte %1 loaded as another configuration").arg(cut));
+            broken(
+                QStringLiteral("a file cut at byte %1 loaded as another configuration").arg(cut));
     }
     return true;
 }

@@ -73,7 +73,8 @@ void checkWindow(const ConfNodo& conf, const brisa::form::MainForm& form) {
     const QStringList faults = brisa::blockListFaults(
         {free, form.lstUsed.items(), form.txtPri[0].text(), form.txtPri[1].text()},
         form.mnMemH.checked());
-    if (!faults.isEmpty()) broken(QStringLiteral("the block program breaks its rules: ") + faults.join(u' '));
+    if (!faults.isEmpty())
+        broken(QStringLiteral("the block program breaks its rules: ") + faults.join(u' '));
     for (qsizetype i = 1; i < free.size(); ++i)
         if (textValue(free[i - 1]) >= textValue(free[i]))
             broken(QStringLiteral("the free list is out of order at ") + free[i]);

@@ -76,13 +76,14 @@ class Harness {
         QObject::connect(c, &ztklink::CommZTK90::TxCompletado,
                          [this](qint64, qint64&, qint32 rxBytes) { reportedWaiting_ = rxBytes; });
         QObject::connect(c, &ztklink::CommZTK90::NewByte, [this](quint8) { ++snifferBytes_; });
-        QObject::connect(c, &ztklink::CommZTK90::frameTraffic,
-                         [this](ztklink::FrameDirection, const QByteArray&, ztklink::FrameVerdict v) {
-                             if (v != ztklink::FrameVerdict::Leftover) return;
-                             ++leftovers_;
-                             check(control_->MatchReplies(), "a leftover reply without matching");
-                             check(control_->WatchDogStatus(), "a leftover reply stopped the watchdog");
-                         });
+        QObject::connect(
+            c, &ztklink::CommZTK90::frameTraffic,
+            [this](ztklink::FrameDirection, const QByteArray&, ztklink::FrameVerdict v) {
+                if (v != ztklink::FrameVerdict::Leftover) return;
+                ++leftovers_;
+                check(control_->MatchReplies(), "a leftover reply without matching");
+                check(control_->WatchDogStatus(), "a leftover reply stopped the watchdog");
+            });
         (void)control_->setWatchDogTime(in_.ConsumeIntegralInRange<int>(-1, 300));
         arrived_ = 0;
         inCountFails_ = false;

@@ -247,9 +247,10 @@ TEST_F(ConfigFilesTest, BlockListsOnLoad) {
         {"", "200,", "", "255", {}, {"200"}, "", "255", {}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.free << " / " << c.used << " / " << c.f1 << " / " << c.f2);
-        write(filePath("b.nod"), QByteArray("[Prog]\nBlockFree=") + c.free + "\nBlockUsed=" + c.used +
-                                     "\nBlockF1=" + c.f1 + "\nBlockF2=" + c.f2 + "\n");
+        SCOPED_TRACE(testing::Message()
+                     << c.free << " / " << c.used << " / " << c.f1 << " / " << c.f2);
+        write(filePath("b.nod"), QByteArray("[Prog]\nBlockFree=") + c.free + "\nBlockUsed=" +
+                                     c.used + "\nBlockF1=" + c.f1 + "\nBlockF2=" + c.f2 + "\n");
         const LoadResult r = files.LoadConfig(filePath("b.nod"));
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(form.lstBlockFree.items(), c.freeItems);
@@ -272,7 +273,8 @@ TEST_F(ConfigFilesTest, BlockListsOnLoad) {
 // A node without high memory (the menu disabled): high blocks are skipped and named.
 TEST_F(ConfigFilesTest, HighBlocksOfANodeWithoutHighMemoryAreSkipped) {
     form.mnMemH.setEnabled(false);
-    write(filePath("alta.nod"), programFile("[Prog]\nBlockFree=001,192,\nBlockUsed=200,002,\nBlockF1=255\n"));
+    write(filePath("alta.nod"),
+          programFile("[Prog]\nBlockFree=001,192,\nBlockUsed=200,002,\nBlockF1=255\n"));
     messages.messages.clear();
     ASSERT_TRUE(files.loadProgramFile(filePath("alta.nod")));
     EXPECT_EQ(form.lstBlockFree.items(), QStringList({"001"}));
@@ -377,8 +379,8 @@ TEST_F(ConfigFilesTest, ACutSettingsFileTakesWholeLinesAndNamesTheRestAsDefaults
                 const QString section = u'[' + field.section + u']';
                 if (someKey) {
                     EXPECT_TRUE(r.defaulted.contains(field.key) || r.defaulted.contains(section))
-                    << field.key.toStdString()
-                    << " not named: " << r.defaulted.join(' ').toStdString();
+                        << field.key.toStdString()
+                        << " not named: " << r.defaulted.join(' ').toStdString();
                 }
             }
         }
@@ -840,10 +842,11 @@ TEST_F(ConfigFilesTest, StartUpSetsAsideOnlyADamagedSettingsFile) {
             EXPECT_TRUE(messages.messages[0].text.contains(settingsPath() + ".bad"));
         } else if (c.defaulted) {
             ASSERT_EQ(messages.messages.size(), 1);
-            EXPECT_EQ(messages.messages[0].text,
-                      QStringLiteral("El archivo de configuración \"%1\" no tiene todos los valores: "
-                                     "se tomaron los valores iniciales de %2.")
-                          .arg(settingsPath(), QLatin1String(c.defaulted)));
+            EXPECT_EQ(
+                messages.messages[0].text,
+                QStringLiteral("El archivo de configuración \"%1\" no tiene todos los valores: "
+                               "se tomaron los valores iniciales de %2.")
+                    .arg(settingsPath(), QLatin1String(c.defaulted)));
         } else {
             EXPECT_TRUE(messages.messages.isEmpty());
         }

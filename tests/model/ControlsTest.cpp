@@ -173,9 +173,10 @@ TEST(TextBoxTest, LettersAndDigitsOnly) {
     TextBox t;
     t.setMaxLength(4);
     t.setAlphanumeric(true);
-    for (const char* ok : {"", "ab12", "Z9", "0000"}) EXPECT_TRUE(t.accepts(QLatin1String(ok))) << ok;
+    for (const char* ok : {"", "ab12", "Z9", "0000"})
+        EXPECT_TRUE(t.accepts(QLatin1String(ok))) << ok;
     for (const QString& bad : {QStringLiteral("ab 1"), QStringLiteral("a-b"), QStringLiteral("año"),
-                              QStringLiteral("a.b"), QStringLiteral("abcde")})
+                               QStringLiteral("a.b"), QStringLiteral("abcde")})
         EXPECT_FALSE(t.accepts(bad)) << bad.toStdString();
 }
 
@@ -216,8 +217,9 @@ TEST(MainFormLimits, EntryFieldsSayTheirLimits) {
         EXPECT_EQ(c.field->limitText(), QString::fromUtf8(c.limit));
         EXPECT_EQ(c.field->maxLength(), c.maxLength);
         // On the tooltip's first line, beside the field's name (an octet's row help follows).
-        EXPECT_TRUE(c.field->toolTip().section(u'\n', 0, 0).endsWith(
-            QStringLiteral("(%1)").arg(QString::fromUtf8(c.limit))))
+        EXPECT_TRUE(c.field->toolTip()
+                        .section(u'\n', 0, 0)
+                        .endsWith(QStringLiteral("(%1)").arg(QString::fromUtf8(c.limit))))
             << c.field->toolTip().toStdString();
         said.clear();
         c.field->refuse();

@@ -45,7 +45,7 @@ TEST(FuzzDictionary, HoldsEverySectionAndKeyOfTheFieldTable) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << FUZZ_DIR "/files.dict";
     const QByteArray expected = dictionary();
     EXPECT_EQ(f.readAll(), expected) << "write this into tests/fuzz/files.dict:\n"
-                                      << expected.toStdString();
+                                     << expected.toStdString();
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <optional>
-#include <sys/stat.h>
 #include <tuple>
 
 #include "IniFile.h"
@@ -175,7 +175,8 @@ TEST(IniFileTest, ANewFileIsReadableByItsOwnerOnlyAndAnOldOneKeepsItsPermissions
         f.setValue("Net", "POPPass", QStringLiteral("secreto"));
         ASSERT_TRUE(f.save(path)) << c.name;
         EXPECT_EQ(QFile::permissions(path) & all, c.after) << c.name;
-        EXPECT_EQ(IniFile::load(path)->value("Net", "POPPass"), QStringLiteral("secreto")) << c.name;
+        EXPECT_EQ(IniFile::load(path)->value("Net", "POPPass"), QStringLiteral("secreto"))
+            << c.name;
     }
     EXPECT_EQ(::umask(umaskBefore), mode_t(022));
 }

@@ -40,7 +40,8 @@ TEST(NumberTextTest, ParseIntegerTakesWholeSignedNumbersOnly) {
         {u"\u0661", std::nullopt},        // an Arabic-Indic digit
     };
     for (const IntegerCase& c : cases)
-        EXPECT_EQ(parseInteger(QStringView(c.text)), c.value) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(parseInteger(QStringView(c.text)), c.value)
+            << QString::fromUtf16(c.text).toStdString();
 }
 
 TEST(NumberTextTest, LeadingNumberReadsTheDigitsBeforeAnythingElse) {
@@ -48,7 +49,8 @@ TEST(NumberTextTest, LeadingNumberReadsTheDigitsBeforeAnythingElse) {
         {u"12a", 12}, {u"", 0}, {u" -3x", -3}, {u"abc", 0}, {u"007", 7}, {u"+", 0},
     };
     for (const auto& [text, value] : cases)
-        EXPECT_EQ(leadingNumber(QStringView(text)), value) << QString::fromUtf16(text).toStdString();
+        EXPECT_EQ(leadingNumber(QStringView(text)), value)
+            << QString::fromUtf16(text).toStdString();
 }
 
 }  // namespace

@@ -37,13 +37,16 @@ TEST(FrameMeaning, NamesWhatTheConfiguratorAsks) {
         {blockFrame(0x0A, 31), "escritura bloque 31"},
         {blockFrame(0x1A, 4), "escritura bloque 260"},
         {blockFrame(0x1B, 0), "lectura bloque 256"},
-        {blockFrame(0x0A, 240, frame::modeSwitchData(1, frame::InspectedMarker)), "cambio de modo: inspección"},
-        {blockFrame(0x0A, 240, frame::modeSwitchData(1, frame::NormalMarker)), "cambio de modo: normal"},
+        {blockFrame(0x0A, 240, frame::modeSwitchData(1, frame::InspectedMarker)),
+         "cambio de modo: inspección"},
+        {blockFrame(0x0A, 240, frame::modeSwitchData(1, frame::NormalMarker)),
+         "cambio de modo: normal"},
         {blockFrame(0x42, 3), ""},
         {QByteArray("\x01\x0B", 2), ""},  // not a frame
         {QByteArray(), ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(requestMeaning(c.frame), c.meaning) << c.frame.toHex().constData();
+    for (const auto& c : cases)
+        EXPECT_EQ(requestMeaning(c.frame), c.meaning) << c.frame.toHex().constData();
 }
 
 class Monitor : public ::testing::Test {
@@ -67,10 +70,11 @@ TEST_F(Monitor, ALineHasTimeDirectionBytesVerdictAndMeaning) {
     m.add(FrameDirection::FromNode, "\x55", FrameVerdict::LineError);
 
     ASSERT_EQ(m.lines().size(), 7u);
-    EXPECT_EQ(lineText(m.lines()[0]),
-              QStringLiteral("      12 ms  PC → nodo  ") + hexText(request) +
-                  QStringLiteral("  OK              escritura bloque 5"));
-    const QStringList verdicts{"OK", "incompleta", "OK", "sin respuesta", "OK", "OK", "error de línea"};
+    EXPECT_EQ(lineText(m.lines()[0]), QStringLiteral("      12 ms  PC → nodo  ") +
+                                          hexText(request) +
+                                          QStringLiteral("  OK              escritura bloque 5"));
+    const QStringList verdicts{"OK", "incompleta",    "OK", "sin respuesta", "OK",
+                               "OK", "error de línea"};
     const QStringList meanings{"escritura bloque 5",
                                "respuesta a escritura bloque 5",
                                "lectura bloque 100",
@@ -235,7 +239,8 @@ TEST_P(MonitorOnSim, ShowsEveryFrameOfAProgrammingRunAndTheFault) {
     EXPECT_EQ(lines[0].meaning, QStringLiteral("escritura bloque 5"));  // the header goes first
     if (c.fault == FrameVerdict::Ok) {
         EXPECT_EQ(firstFault, -1);
-        EXPECT_TRUE(form.lbProgramado.caption().startsWith("Programado")) << form.lbProgramado.caption().toStdString();
+        EXPECT_TRUE(form.lbProgramado.caption().startsWith("Programado"))
+            << form.lbProgramado.caption().toStdString();
     } else {
         // The third reply is the one the simulator spoils, and the run ends with it.
         ASSERT_EQ(firstFault, 5);

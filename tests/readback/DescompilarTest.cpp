@@ -68,7 +68,7 @@ TEST_F(Descompilar, TheBlockMapShowsTheDecodedProgram) {
     ASSERT_EQ(map.cell(30).state, State::Used);
     descompilar(image({10, 11, 0, 200, 10, 11}, 10, 11));
     const std::pair<int, exchange::BlockMap::Cell> cells[] = {
-        {0, {State::Used, 0, false, false}},     {200, {State::Used, 0, true, false}},
+        {0, {State::Used, 0, false, false}},      {200, {State::Used, 0, true, false}},
         {10, {State::Priority, 1, false, false}}, {11, {State::Priority, 2, false, false}},
         {30, {State::Free, 0, false, false}},     {1, {State::Free, 0, false, true}},
         {255, {State::Free, 0, true, false}},     {100, {State::Unavailable, 0, false, false}},

@@ -283,7 +283,8 @@ TEST_F(ProgramFileProperty, WhatIsAcceptedComesBackAndWhatIsRefusedSendsNothing)
         if (!loaded.skipped.isEmpty()) {
             // brisa-cli refuses such a file before anything is sent (BrisaCliTest); the window
             // keeps what the fields had instead.
-            EXPECT_TRUE(g.outside) << failed() << "skipped: " << loaded.skipped.join(", ").toStdString();
+            EXPECT_TRUE(g.outside)
+                << failed() << "skipped: " << loaded.skipped.join(", ").toStdString();
             ++refusedOnLoad;
             continue;
         }

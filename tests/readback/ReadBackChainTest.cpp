@@ -113,8 +113,9 @@ TEST_P(BrokenChains, KeepThePreviousImageOnShowAndOnOfferNothingHalfRead) {
     EXPECT_EQ(dw.lstPrg.count(), 301);
     EXPECT_EQ(dw.lstBloques.items(), QStringList({"0", "7", "14", "21"}));
     EXPECT_EQ(dw.lbBlUsed.caption(), "4");
-    EXPECT_EQ(dw.lbEstado.caption(), "Error: la lectura no se completó (bloque 105). "
-                                     "Se muestra la lectura completa anterior.");
+    EXPECT_EQ(dw.lbEstado.caption(),
+              "Error: la lectura no se completó (bloque 105). "
+              "Se muestra la lectura completa anterior.");
     EXPECT_TRUE(dw.cmdSave.enabled());
     EXPECT_TRUE(dw.cmdDescompilar.enabled());
     bool asked = false;
@@ -126,8 +127,8 @@ TEST_P(BrokenChains, KeepThePreviousImageOnShowAndOnOfferNothingHalfRead) {
     ASSERT_TRUE(app.readBack.saveTo(path));
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), QByteArray(reinterpret_cast<const char*>(before.data()),
-                                          qsizetype(before.size())));
+    EXPECT_EQ(saved.readAll(),
+              QByteArray(reinterpret_cast<const char*>(before.data()), qsizetype(before.size())));
     dw.cmdDescompilar.press();
     EXPECT_EQ(form.lstUsed.items(), QStringList({"000", "007", "014", "021"}));
     // A late reply changes nothing; choosing the menu again starts over.
@@ -224,9 +225,7 @@ TEST_F(ReadBackChain, DescompilarIsRefusedWhileAnExchangeRuns) {
 
 class SaveNd : public ::testing::Test {
   protected:
-    SaveNd() {
-        app.startUp(dir.path(), App::Host::Headless);
-    }
+    SaveNd() { app.startUp(dir.path(), App::Host::Headless); }
     void readImage(std::uint8_t count) {
         readback::NodeImage m{};
         m.fill(0xA5);

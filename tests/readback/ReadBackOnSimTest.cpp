@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "App.h"
+#include "AppOnSim.h"
 #include "ExchangeFixture.h"
 #include "QtSerialPort.h"
-#include "AppOnSim.h"
 #include "SimProcess.h"
 #include "TestTime.h"
 #include "Wait.h"

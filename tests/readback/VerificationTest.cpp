@@ -119,7 +119,7 @@ TEST_F(Verificar, ComparesWithTheConfigurationAsItWasMeant) {
     compileSomeBlocks();
     form.txtIP[0].setText(QStringLiteral("10"));
     form.cmdProgramar.press();
-    acknowledge();                             // header 5 acknowledged: block 1 goes out
+    acknowledge();                                // header 5 acknowledged: block 1 goes out
     form.txtIP[0].setText(QStringLiteral("11"));  // the network block is built later
     acknowledgeAll();
     ASSERT_EQ(form.lbProgramado.caption(), "Programado!");
@@ -133,7 +133,8 @@ TEST_F(Verificar, ComparesWithTheConfigurationAsItWasMeant) {
     answerAllReads(memory);
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results[0], QList<ByteDifference>({{232, 10, 11}}));
-    EXPECT_TRUE(form.lbProgramado.caption().startsWith("No verificado")) << form.lbProgramado.caption().toStdString();
+    EXPECT_TRUE(form.lbProgramado.caption().startsWith("No verificado"))
+        << form.lbProgramado.caption().toStdString();
 }
 
 TEST_F(Verificar, ARunThatFailsOrANewRunWithdrawsIt) {

@@ -13,8 +13,19 @@ namespace testsupport {
 // every member call is logged in order, and any member can be made to fail.
 class FakeSerialPort : public ztklink::SerialPort {
     Q_OBJECT
-public:
-    enum class Member { CommPort, Settings, Dtr, Open, Close, InCount, ClearIn, OutCount, ClearOut, Output };
+  public:
+    enum class Member {
+        CommPort,
+        Settings,
+        Dtr,
+        Open,
+        Close,
+        InCount,
+        ClearIn,
+        OutCount,
+        ClearOut,
+        Output
+    };
 
     // --- test side ---
     // Bytes arrive on the line: queued in the input, then a receive notification.
@@ -52,10 +63,10 @@ public:
     int commEvent() const override { return event_; }
     ztklink::Error lastError() const override { return lastError_; }
     int adapterDelayMs() const override { return adapterDelay; }
-    int adapterDelay = 0;  // as a USB adapter's buffering would report it
+    int adapterDelay = 0;              // as a USB adapter's buffering would report it
     ztklink::Error lastErrorToReport;  // what lastError() says after DeviceLost
 
-private:
+  private:
     std::optional<ztklink::Error> failure(Member m) const;
 
     int commPort_ = 1;

@@ -12,23 +12,45 @@ FakeSystemRoot::FakeSystemRoot() {
     QDir(dir_.path()).mkpath(QStringLiteral("proc"));
 }
 
-FakeSystemRoot::UsbAdapter FakeSystemRoot::ftdi(const QString& name, const QString& serial, int minor) {
-    return {name, minor, QStringLiteral("0403"), QStringLiteral("6001"), QStringLiteral("FTDI"),
-            QStringLiteral("FT232R USB UART"), serial, QStringLiteral("ftdi_sio"), 16,
+FakeSystemRoot::UsbAdapter FakeSystemRoot::ftdi(const QString& name, const QString& serial,
+                                                int minor) {
+    return {name,
+            minor,
+            QStringLiteral("0403"),
+            QStringLiteral("6001"),
+            QStringLiteral("FTDI"),
+            QStringLiteral("FT232R USB UART"),
+            serial,
+            QStringLiteral("ftdi_sio"),
+            16,
             QStringLiteral("usb-FTDI_FT232R_USB_UART_%1-if00-port0").arg(serial)};
 }
 
 FakeSystemRoot::UsbAdapter FakeSystemRoot::ch340(const QString& name, int minor) {
-    return {name, minor, QStringLiteral("1a86"), QStringLiteral("7523"), QString(),
-            QStringLiteral("USB Serial"), QString(), QStringLiteral("ch341-uart"), std::nullopt,
+    return {name,
+            minor,
+            QStringLiteral("1a86"),
+            QStringLiteral("7523"),
+            QString(),
+            QStringLiteral("USB Serial"),
+            QString(),
+            QStringLiteral("ch341-uart"),
+            std::nullopt,
             QStringLiteral("usb-1a86_USB_Serial-if00-port0")};
 }
 
 FakeSystemRoot::UsbAdapter FakeSystemRoot::cp210x(const QString& name, int minor) {
-    return {name, minor, QStringLiteral("10c4"), QStringLiteral("ea60"), QStringLiteral("Silicon Labs"),
-            QStringLiteral("CP2102 USB to UART Bridge Controller"), QStringLiteral("0001"),
-            QStringLiteral("cp210x"), std::nullopt,
-            QStringLiteral("usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_0001-if00-port0")};
+    return {
+        name,
+        minor,
+        QStringLiteral("10c4"),
+        QStringLiteral("ea60"),
+        QStringLiteral("Silicon Labs"),
+        QStringLiteral("CP2102 USB to UART Bridge Controller"),
+        QStringLiteral("0001"),
+        QStringLiteral("cp210x"),
+        std::nullopt,
+        QStringLiteral("usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_0001-if00-port0")};
 }
 
 void FakeSystemRoot::write(const QString& systemPath, const QByteArray& content) {
@@ -46,27 +68,32 @@ void FakeSystemRoot::link(const QString& systemPath, const QString& target) {
 }
 
 void FakeSystemRoot::plug(const UsbAdapter& a, int usbPort) {
-    const QString usb = QStringLiteral("/sys/devices/pci0000:00/0000:00:14.0/usb1/1-%1").arg(usbPort);
+    const QString usb =
+        QStringLiteral("/sys/devices/pci0000:00/0000:00:14.0/usb1/1-%1").arg(usbPort);
     const QString iface = usb + QStringLiteral("/1-%1:1.0").arg(usbPort);
     const QString port = iface + u'/' + a.name;
     const QString tty = port + QStringLiteral("/tty/") + a.name;
     write(usb + QStringLiteral("/idVendor"), a.vid.toUtf8() + '\n');
     write(usb + QStringLiteral("/idProduct"), a.pid.toUtf8() + '\n');
-    if (!a.manufacturer.isEmpty()) write(usb + QStringLiteral("/manufacturer"), a.manufacturer.toUtf8() + '\n');
+    if (!a.manufacturer.isEmpty())
+        write(usb + QStringLiteral("/manufacturer"), a.manufacturer.toUtf8() + '\n');
     if (!a.product.isEmpty()) write(usb + QStringLiteral("/product"), a.product.toUtf8() + '\n');
     if (!a.serial.isEmpty()) write(usb + QStringLiteral("/serial"), a.serial.toUtf8() + '\n');
     write(usb + QStringLiteral("/uevent"), "DEVTYPE=usb_device\nDRIVER=usb\n");
     write(iface + QStringLiteral("/uevent"), "DEVTYPE=usb_interface\n");
-    link(port + QStringLiteral("/driver"), QStringLiteral("../../../../../../../bus/usb-serial/drivers/") + a.driver);
-    if (a.latencyTimer) write(port + QStringLiteral("/latency_timer"), QByteArray::number(*a.latencyTimer) + '\n');
+    link(port + QStringLiteral("/driver"),
+         QStringLiteral("../../../../../../../bus/usb-serial/drivers/") + a.driver);
+    if (a.latencyTimer)
+        write(port + QStringLiteral("/latency_timer"), QByteArray::number(*a.latencyTimer) + '\n');
     const QString dev = QStringLiteral("188:%1").arg(a.minor);
     write(tty + QStringLiteral("/dev"), dev.toUtf8() + '\n');
     write(tty + QStringLiteral("/uevent"),
           QStringLiteral("MAJOR=188\nMINOR=%1\nDEVNAME=%2\n").arg(a.minor).arg(a.name).toUtf8());
     link(QStringLiteral("/sys/class/tty/") + a.name, QStringLiteral("../..") + tty.mid(4));
     write(QStringLiteral("/dev/") + a.name, QByteArray());
-    QFile::setPermissions(dir_.path() + QStringLiteral("/dev/") + a.name,
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    QFile::setPermissions(
+        dir_.path() + QStringLiteral("/dev/") + a.name,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     // udev's links: by-id from the adapter's strings (the last adapter plugged in takes a link
     // that several claim), by-path from the USB socket.
     const QString byPath = FakeSystemRoot::byPath(usbPort);
@@ -86,15 +113,17 @@ QString FakeSystemRoot::byPath(int usbPort) {
 
 void FakeSystemRoot::addUart(const QString& name, unsigned flags, bool chip) {
     const QString tty = (chip ? QStringLiteral("/sys/devices/pnp0/00:05/tty/")
-                              : QStringLiteral("/sys/devices/platform/serial8250/tty/")) + name;
+                              : QStringLiteral("/sys/devices/platform/serial8250/tty/")) +
+                        name;
     write(tty + QStringLiteral("/dev"), "4:64\n");
     write(tty + QStringLiteral("/type"), chip ? "4\n" : "0\n");
     write(tty + QStringLiteral("/flags"), QStringLiteral("0x%1\n").arg(flags, 0, 16).toUtf8());
     write(tty + QStringLiteral("/uevent"), QStringLiteral("DEVNAME=%1\n").arg(name).toUtf8());
     link(QStringLiteral("/sys/class/tty/") + name, QStringLiteral("../..") + tty.mid(4));
     write(QStringLiteral("/dev/") + name, QByteArray());
-    QFile::setPermissions(dir_.path() + QStringLiteral("/dev/") + name,
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    QFile::setPermissions(
+        dir_.path() + QStringLiteral("/dev/") + name,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
 }
 
 void FakeSystemRoot::addVirtualTty(const QString& name) {
@@ -104,7 +133,8 @@ void FakeSystemRoot::addVirtualTty(const QString& name) {
     write(QStringLiteral("/dev/") + name, QByteArray());
 }
 
-void FakeSystemRoot::addUdevProperty(const QString& devNumber, const QString& key, const QString& value) {
+void FakeSystemRoot::addUdevProperty(const QString& devNumber, const QString& key,
+                                     const QString& value) {
     const QString path = QStringLiteral("/run/udev/data/c") + devNumber;
     QFile f(dir_.path() + path);
     QByteArray content;

@@ -17,9 +17,9 @@ class FakeSystemRoot {
         QString name;  // ttyUSB0
         int minor = 0;
         QString vid, pid, manufacturer, product, serial;
-        QString driver;                  // ftdi_sio, ch341-uart, cp210x
+        QString driver;                   // ftdi_sio, ch341-uart, cp210x
         std::optional<int> latencyTimer;  // FTDI only
-        QString byId;                    // the link's name below /dev/serial/by-id, if any
+        QString byId;                     // the link's name below /dev/serial/by-id, if any
     };
     static UsbAdapter ftdi(const QString& name = QStringLiteral("ttyUSB0"),
                            const QString& serial = QStringLiteral("A5XK3RJH"), int minor = 0);

@@ -12,14 +12,14 @@ class ManualTimer;
 // Timers on a clock that moves only when the test says. Expiries run in time order and
 // synchronously inside advance(), like the event loop would run them.
 class ManualClock : public ztklink::TimerFactory {
-public:
+  public:
     std::unique_ptr<ztklink::Timer> createTimer() override;
 
     qint64 now() const { return now_; }
     // Moves the clock forward by `ms`, firing every timer that falls due on the way.
     void advance(qint64 ms);
 
-private:
+  private:
     friend class ManualTimer;
     qint64 now_ = 0;
     QList<QPointer<ManualTimer>> timers_;
@@ -27,7 +27,7 @@ private:
 
 class ManualTimer : public ztklink::Timer {
     Q_OBJECT
-public:
+  public:
     explicit ManualTimer(ManualClock& clock) : clock_(clock) {}
     void start(int ms) override {
         interval_ = ms;
@@ -39,7 +39,7 @@ public:
     int interval() const { return interval_; }
     qint64 due() const { return due_; }
 
-private:
+  private:
     friend class ManualClock;
     ManualClock& clock_;
     int interval_ = 0;

@@ -12,7 +12,7 @@ namespace testsupport {
 // serial device, the test plays the far end on the master side.
 class Pty : public QObject {
     Q_OBJECT
-public:
+  public:
     Pty();
     ~Pty() override;
 
@@ -25,10 +25,10 @@ public:
     // Closes the master side: the code under test sees its device go away.
     void closeMaster();
 
-signals:
+  signals:
     void bytesReceived();
 
-private:
+  private:
     int master_ = -1;
     int slave_ = -1;
     QString slavePath_;

@@ -6,7 +6,9 @@
 
 namespace testing::internal {
 
-void UniversalPrinter<QString>::Print(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+void UniversalPrinter<QString>::Print(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 void UniversalPrinter<QStringList>::Print(const QStringList& l, std::ostream* os) {
     *os << "[";

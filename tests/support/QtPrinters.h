@@ -5,9 +5,8 @@
 // types without including their headers, which would clash with C libraries' own (glib's
 // "signals").
 
-#include <gtest/gtest.h>
-
 #include <QtCore/qcontainerfwd.h>
+#include <gtest/gtest.h>
 
 class QByteArray;
 class QString;
@@ -15,17 +14,17 @@ class QString;
 namespace testing::internal {
 template <>
 class UniversalPrinter<QString> {
-public:
+  public:
     static void Print(const QString& s, std::ostream* os);
 };
 template <>
 class UniversalPrinter<QStringList> {
-public:
+  public:
     static void Print(const QStringList& l, std::ostream* os);
 };
 template <>
 class UniversalPrinter<QByteArray> {
-public:
+  public:
     static void Print(const QByteArray& b, std::ostream* os);
 };
 }  // namespace testing::internal

@@ -1,5 +1,6 @@
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 // Test programs run headless: ctest's discovery starts them without the test environment.
 int main(int argc, char** argv) {

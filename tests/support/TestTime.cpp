@@ -1,10 +1,11 @@
 #include "TestTime.h"
 
+#include <sched.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <algorithm>
 #include <cmath>
-#include <sched.h>
 #include <thread>
 
 namespace testsupport {

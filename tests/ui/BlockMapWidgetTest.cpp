@@ -28,7 +28,10 @@ struct HitCase {
 TEST(BlockMapGeometry, CellUnderAPointAtTwoSizes) {
     const HitCase cases[] = {
         // Height-bound: 416 / 16 = 26 px cells; 416 + 4 + 100 = 520 px centred in 600.
-        {QSize(600, 416), 100, 26, 40,
+        {QSize(600, 416),
+         100,
+         26,
+         40,
          {{{40, 0}, 0},
           {{39, 0}, -1},
           {{40 + 25, 25}, 0},
@@ -41,7 +44,10 @@ TEST(BlockMapGeometry, CellUnderAPointAtTwoSizes) {
           {{40 + 415, 416}, -1},
           {{500, 10}, -1}}},
         // Width-bound: (300 - 104 - 4) / 16 = 12 px cells, nothing left over.
-        {QSize(300, 500), 104, 12, 0,
+        {QSize(300, 500),
+         104,
+         12,
+         0,
          {{{0, 0}, 0},
           {{-1, 5}, -1},
           {{11, 11}, 0},
@@ -56,7 +62,8 @@ TEST(BlockMapGeometry, CellUnderAPointAtTwoSizes) {
         const BlockMapGeometry g = BlockMapGeometry::forSize(c.size, c.legend);
         EXPECT_EQ(g.cell, c.cell);
         EXPECT_EQ(g.grid, QRect(c.left, 0, 16 * c.cell, 16 * c.cell));
-        EXPECT_EQ(g.legend, QRect(c.left + 16 * c.cell + BlockMapGeometry::Gap, 0, c.legend, 16 * c.cell));
+        EXPECT_EQ(g.legend,
+                  QRect(c.left + 16 * c.cell + BlockMapGeometry::Gap, 0, c.legend, 16 * c.cell));
         for (auto [point, block] : c.hits) {
             EXPECT_EQ(g.blockAt(point), block) << point.x() << "," << point.y();
             if (block >= 0) {
@@ -169,7 +176,8 @@ TEST_F(BlockMapOnPage, EachCellIsNamedByItsState) {
     EXPECT_TRUE(a->child(6)->state().selected);  // "Bloque prioritario 2" selected the next one
 
     f.mnMemH.choose();
-    EXPECT_EQ(a->child(200)->text(QAccessible::Name), QStringLiteral("Bloque 200: memoria alta, libre"));
+    EXPECT_EQ(a->child(200)->text(QAccessible::Name),
+              QStringLiteral("Bloque 200: memoria alta, libre"));
     f.lstBlockFree.setListIndex(0);
     f.cmdAdd.press();
     EXPECT_EQ(a->child(0)->text(QAccessible::Name), QStringLiteral("Bloque 0: usado"));

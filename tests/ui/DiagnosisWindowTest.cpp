@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "ClosedPort.h"
 #include "FakeSystemRoot.h"
 #include "QtPrinters.h"
-#include "ClosedPort.h"
 #include "TestTime.h"
 #include "Wait.h"
 #include "WindowFixture.h"
@@ -77,10 +77,13 @@ TEST_F(DiagnosisWindowTest, ChecksAServerPortWithoutHoldingTheWindow) {
     w.findChild<QPushButton*>(QStringLiteral("cmdComprobar"))->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return w.results().topLevelItemCount() > 0; },
                                        testsupport::scaledMs(5000)));
-    EXPECT_EQ(rows(w).join(u'\n').count(QStringLiteral("Falla")), 1) << rows(w).join(u'\n').toStdString();
+    EXPECT_EQ(rows(w).join(u'\n').count(QStringLiteral("Falla")), 1)
+        << rows(w).join(u'\n').toStdString();
     EXPECT_EQ(w.results().topLevelItemCount(), 3);  // address, name, server
-    EXPECT_TRUE(w.results().topLevelItem(2)->text(1).contains(QStringLiteral("rechazó la conexión")));
-    EXPECT_TRUE(w.heading().contains(QStringLiteral("una comprobación pide atención"))) << w.heading().toStdString();
+    EXPECT_TRUE(
+        w.results().topLevelItem(2)->text(1).contains(QStringLiteral("rechazó la conexión")));
+    EXPECT_TRUE(w.heading().contains(QStringLiteral("una comprobación pide atención")))
+        << w.heading().toStdString();
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ TEST_F(MonitorWindow, HerramientasOpensOneWindowBesideTheMainWindow) {
 // letters of their own, a name for a screen reader, and Tab walks them in reading order.
 TEST_F(MonitorWindow, OpensFromTheKeyboardAndIsUsableFromIt) {
     QTest::keyClick(&window, 'h', Qt::AltModifier);
-    ASSERT_TRUE(testsupport::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+    ASSERT_TRUE(
+        testsupport::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
     QTest::keyClick(QApplication::activePopupWidget(), 'm');
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.monitorWindow() != nullptr; }, 2000));
     FrameMonitorWindow& w = *window.monitorWindow();
@@ -110,7 +111,8 @@ TEST_F(MonitorWindow, OpensFromTheKeyboardAndIsUsableFromIt) {
     // says "Seguir".
     QTest::keyClick(&w, 'p', Qt::AltModifier);
     EXPECT_TRUE(testsupport::waitUntil([&] { return w.monitor().paused(); }, 2000));
-    EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("cmdPausa"))->text(), QStringLiteral("&Seguir"));
+    EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("cmdPausa"))->text(),
+              QStringLiteral("&Seguir"));
     QTest::keyClick(&w, 's', Qt::AltModifier);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !w.monitor().paused(); }, 2000));
     QTest::keyClick(&w, Qt::Key_Escape);
@@ -147,7 +149,8 @@ TEST_P(MonitorOfARun, ShowsEveryFrameWithItsVerdictAndMeaning) {
 
     FrameMonitorWindow* w = open();
     ASSERT_NE(w, nullptr);
-    QAbstractItemModelTester tester(w->view().model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(w->view().model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
     f.cmdCompilar.press();
     ASSERT_TRUE(f.cmdProgramar.visible()) << f.lbCompilado.caption().toStdString();
     f.cmdProgramar.press();
@@ -179,7 +182,9 @@ TEST_P(MonitorOfARun, ShowsEveryFrameWithItsVerdictAndMeaning) {
     ASSERT_GE(lines.size(), 2);
 
     // Columns: time, direction, bytes (59 wide), verdict (14 wide), meaning.
-    const auto field = [](const QString& line, int from, int width) { return line.mid(from, width).trimmed(); };
+    const auto field = [](const QString& line, int from, int width) {
+        return line.mid(from, width).trimmed();
+    };
     QStringList seen;  // "< hex" taken in by the node, "> hex" sent by it, as its log has them
     QString request;   // meaning of the last frame sent
     QStringList verdicts;
@@ -204,7 +209,8 @@ TEST_P(MonitorOfARun, ShowsEveryFrameWithItsVerdictAndMeaning) {
         verdicts << field(l, 85, 14);
         if (!hex.isEmpty()) seen << (sent ? QStringLiteral("< ") : QStringLiteral("> ")) + hex;
     }
-    EXPECT_EQ(lines.first().mid(101), QStringLiteral("escritura bloque 5")) << "the header block first";
+    EXPECT_EQ(lines.first().mid(101), QStringLiteral("escritura bloque 5"))
+        << "the header block first";
     const qsizetype ok = lines.size() - c.lastVerdicts.size();
     ASSERT_GE(ok, 0);
     EXPECT_EQ(verdicts.mid(0, ok), QStringList(ok, QStringLiteral("OK")));
@@ -256,13 +262,15 @@ TEST_F(MonitorWindow, TheListFollowsTheNewestLineUnlessScrolledUp) {
     for (int i = 0; i < FrameMonitor::Capacity; ++i)
         m.add(FrameDirection::ToNode, frame(i % 200), FrameVerdict::Ok);
     // The tester goes over the whole model at every change: only for the last few.
-    QAbstractItemModelTester tester(w->view().model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(w->view().model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     for (int i = FrameMonitor::Capacity; i < FrameMonitor::Capacity + 5; ++i)
         m.add(FrameDirection::ToNode, frame(i % 200), FrameVerdict::Ok);
     QApplication::processEvents();
     QAbstractItemModel* model = w->view().model();
     ASSERT_EQ(model->rowCount(), FrameMonitor::Capacity);
-    EXPECT_TRUE(model->index(0, 0).data().toString().endsWith(QStringLiteral("escritura bloque 5")));
+    EXPECT_TRUE(
+        model->index(0, 0).data().toString().endsWith(QStringLiteral("escritura bloque 5")));
     QScrollBar* bar = w->view().verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
@@ -308,7 +316,8 @@ TEST_F(MonitorWindow, SavingWritesTheLinesOrSaysWhyNot) {
 
     EXPECT_FALSE(w->saveTo(dir.filePath(QStringLiteral("no/existe/tramas.txt"))));
     ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_TRUE(messages.messages[0].text.startsWith(QStringLiteral("No se pudo guardar el archivo")))
+    EXPECT_TRUE(
+        messages.messages[0].text.startsWith(QStringLiteral("No se pudo guardar el archivo")))
         << messages.messages[0].text.toStdString();
 
     // A folder in the way of the file: refused, and nothing else touched.

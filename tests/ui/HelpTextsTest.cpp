@@ -83,7 +83,8 @@ TEST_F(HelpTexts, AnAddressRowsHelpIsInEachOctetsTooltipAndOnItsCaption) {
         for (int i = 0; i < 4; ++i) {
             QWidget* octet = widget(QStringLiteral("%1(%2)").arg(QLatin1String(r.prefix)).arg(i));
             ASSERT_NE(octet, nullptr);
-            EXPECT_EQ(octet->toolTip(), r.own + QStringLiteral(" (Valor entre 0 y 255)\n") + r.help) << i;
+            EXPECT_EQ(octet->toolTip(), r.own + QStringLiteral(" (Valor entre 0 y 255)\n") + r.help)
+                << i;
         }
         QLabel* caption = captionOf(widget(QStringLiteral("%1(0)").arg(QLatin1String(r.prefix))));
         ASSERT_NE(caption, nullptr);
@@ -122,8 +123,8 @@ TEST_F(HelpTexts, ThePointerOverAFieldShowsItsHelpAndLeavingItTheFocusedOnes) {
     ASSERT_TRUE(focus(widget("txtPort")));
     ASSERT_EQ(statusLine(), portHelp);
     QTest::mouseMove(widget("txtGW(2)"));
-    EXPECT_TRUE(testsupport::waitUntil([&] { return statusLine() == GwHelp; },
-                                       testsupport::scaledMs(2000)))
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return statusLine() == GwHelp; }, testsupport::scaledMs(2000)))
         << statusLine().toStdString();
     // Onto the page's title, which has no help of its own.
     QTest::mouseMove(widget("lbVersion"));

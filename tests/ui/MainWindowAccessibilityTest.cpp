@@ -46,7 +46,8 @@ class MainWindowAccess : public WindowFixture {
 TEST_F(MainWindowAccess, EveryFieldAndListIsNamedByItsLabel) {
     // Every entry field and list of every page has a name.
     for (QWidget* w : window.findChildren<QWidget*>()) {
-        if (w->window() != &window || w->objectName().isEmpty() || w->objectName().startsWith(u"qt_"))
+        if (w->window() != &window || w->objectName().isEmpty() ||
+            w->objectName().startsWith(u"qt_"))
             continue;
         if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QPlainTextEdit*>(w) &&
             !qobject_cast<QComboBox*>(w) && !qobject_cast<QListWidget*>(w))
@@ -83,7 +84,8 @@ TEST_F(MainWindowAccess, AResultIsSpokenWithItsCaption) {
     f.lbNumBlqInsp.setCaption(QStringLiteral("4"));
     EXPECT_EQ(accessible(widget("lbIP"))->text(QAccessible::Name),
               QStringLiteral("Dirección ip: 192.168.001.050"));
-    EXPECT_EQ(accessible(widget("lbNumBlqInsp"))->text(QAccessible::Name), QStringLiteral("Detectados: 4"));
+    EXPECT_EQ(accessible(widget("lbNumBlqInsp"))->text(QAccessible::Name),
+              QStringLiteral("Detectados: 4"));
     QStringList spoken;
     for (auto [label, caption] : f.nodeInfoFields()) {
         label->setCaption(QStringLiteral("x"));
@@ -119,8 +121,8 @@ TEST_F(MainWindowAccess, AnOptionSetByAnAssistiveToolStaysExclusive) {
     QAccessibleActionInterface* actions = accessible(radio232)->actionInterface();
     ASSERT_NE(actions, nullptr);
     QStringList names;
-    for (const QString& action : {QAccessibleActionInterface::pressAction(),
-                                  QAccessibleActionInterface::toggleAction()})
+    for (const QString& action :
+         {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()})
         if (actions->actionNames().contains(action)) names << action;
     ASSERT_FALSE(names.isEmpty());
     for (const QString& action : names) {
@@ -142,7 +144,9 @@ TEST_F(MainWindowAccess, AnOptionSetByAnAssistiveToolStaysExclusive) {
     // A check box toggled the same way runs its handler.
     f.opNodoEth.setValue(true);  // e-mail settings open
     f.cbMinutosPop.setListIndex(0);
-    accessible(widget("chkAutenticacion"))->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    accessible(widget("chkAutenticacion"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_EQ(f.chkAutenticacion.value(), 1);
     EXPECT_TRUE(f.pnlAutent.enabled());
 }

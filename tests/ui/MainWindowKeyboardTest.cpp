@@ -27,9 +27,9 @@ struct PageState {
     int tab1, tabEth, tabMail;
 };
 const PageState Pages[] = {
-    {"Tipo Nodo", 0, 0, 5},       {"Puertos", 1, 0, 5},        {"Ethernet", 2, 0, 5},
-    {"e-mail 1", 2, 1, 0},        {"e-mail 5", 2, 1, 4},       {"Configuración", 2, 1, 5},
-    {"Correo", 2, 1, 6},          {"Programa", 3, 0, 5},       {"Interrogar", 4, 0, 5},
+    {"Tipo Nodo", 0, 0, 5}, {"Puertos", 1, 0, 5},  {"Ethernet", 2, 0, 5},
+    {"e-mail 1", 2, 1, 0},  {"e-mail 5", 2, 1, 4}, {"Configuración", 2, 1, 5},
+    {"Correo", 2, 1, 6},    {"Programa", 3, 0, 5}, {"Interrogar", 4, 0, 5},
     {"Seteos", 5, 0, 5},
 };
 
@@ -138,14 +138,14 @@ TEST_F(MainWindowKeys, EachMenusItemsHaveDistinctLetters) {
 // come in between.
 TEST_F(MainWindowKeys, TabFollowsEachPagesReadingOrder) {
     const QStringList top{"lbVersion"};
-    const QStringList bottom{"lbComNodo", "lbPortPC",   "lbTipoND", "lbVerTipo",
+    const QStringList bottom{"lbComNodo",  "lbPortPC",   "lbTipoND", "lbVerTipo",
                              "cmdLoadPrg", "cmdSavePrg", "cmdEnd"};
     auto account = [](int n) {
         QStringList names;
-        for (const char* c : {"txtDestinatario", "txtAsunto", "txtMensaje", "txtTriggerMail",
-                              "opVarTipoBit", "opVarTipoByte", "opVarTipoWord", "opValMenor",
-                              "opValIgual", "opValMayor", "txtValTriggerMail", "chkAttachVar",
-                              "txtVarAttach"})
+        for (const char* c :
+             {"txtDestinatario", "txtAsunto", "txtMensaje", "txtTriggerMail", "opVarTipoBit",
+              "opVarTipoByte", "opVarTipoWord", "opValMenor", "opValIgual", "opValMayor",
+              "txtValTriggerMail", "chkAttachVar", "txtVarAttach"})
             names << QStringLiteral("%1(%2)").arg(QLatin1String(c)).arg(n);
         return names;
     };
@@ -157,7 +157,8 @@ TEST_F(MainWindowKeys, TabFollowsEachPagesReadingOrder) {
         correo << QStringLiteral("%1(5)").arg(QLatin1String(c));
     QStringList ethernet;
     for (const char* a : {"txtIP", "txtMsk", "txtGW"})
-        for (int i = 0; i < 4; ++i) ethernet << QStringLiteral("%1(%2)").arg(QLatin1String(a)).arg(i);
+        for (int i = 0; i < 4; ++i)
+            ethernet << QStringLiteral("%1(%2)").arg(QLatin1String(a)).arg(i);
     ethernet << "txtPort";
 
     struct Case {
@@ -166,17 +167,21 @@ TEST_F(MainWindowKeys, TabFollowsEachPagesReadingOrder) {
     };
     const Case cases[] = {
         {Pages[0], {"opNodo232x485", "opNodoEth", "cbSoftVer", "cmdWizard"}},
-        {Pages[1], {"cbBaudios232", "cbId232", "opPortPLC(0)", "opPortPLC(1)", "cbBaudios485", "cbId485"}},
+        {Pages[1],
+         {"cbBaudios232", "cbId232", "opPortPLC(0)", "opPortPLC(1)", "cbBaudios485", "cbId485"}},
         {Pages[2], ethernet},
         {Pages[3], account(0)},
         {Pages[4], account(4)},
-        {Pages[5], {"txtSMTP", "txtPop", "txtRemitente", "chkAutenticacion", "txtAutUser", "txtAutPass"}},
+        {Pages[5],
+         {"txtSMTP", "txtPop", "txtRemitente", "chkAutenticacion", "txtAutUser", "txtAutPass"}},
         {Pages[6], correo},
-        {Pages[7], {"lstBlockFree", "cmdAdd", "cmdQuita", "lstUsed", "cmdAddPri1", "txtPri(0)",
-                    "cmdRemovePri1", "cmdAddPri2", "txtPri(1)", "cmdRemovePri2", "cmdRstProg",
-                    "blockMap", "cmdCompilar", "lstCompilado"}},
-        {Pages[8], {"cmdQuery", "cmdNodoInsp", "cmdNodoNorm", "chkInspec", "lstInspec",
-                    "cmdBorrarInspec", "cmdAPrg"}},
+        {Pages[7],
+         {"lstBlockFree", "cmdAdd", "cmdQuita", "lstUsed", "cmdAddPri1", "txtPri(0)",
+          "cmdRemovePri1", "cmdAddPri2", "txtPri(1)", "cmdRemovePri2", "cmdRstProg", "blockMap",
+          "cmdCompilar", "lstCompilado"}},
+        {Pages[8],
+         {"cmdQuery", "cmdNodoInsp", "cmdNodoNorm", "chkInspec", "lstInspec", "cmdBorrarInspec",
+          "cmdAPrg"}},
         {Pages[9], {"cbPSerie", "cbBaudios", "cbDevices", "cmdDevices", "txtDevice"}},
     };
     QWidget* title = widget("lbVersion");
@@ -251,10 +256,12 @@ TEST_F(MainWindowKeys, AnAddressIsTypedInOneGo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
         ASSERT_TRUE(focus(widget(c.first)));
-        for (const char k : std::string_view(c.typed)) QTest::keyClick(QApplication::focusWidget(), k);
+        for (const char k : std::string_view(c.typed))
+            QTest::keyClick(QApplication::focusWidget(), k);
         const QString base = QLatin1String(c.first).left(QLatin1String(c.first).indexOf(u'('));
         QStringList octets;
-        for (int i = 0; i < 4; ++i) octets << widget<QLineEdit>(QStringLiteral("%1(%2)").arg(base).arg(i))->text();
+        for (int i = 0; i < 4; ++i)
+            octets << widget<QLineEdit>(QStringLiteral("%1(%2)").arg(base).arg(i))->text();
         EXPECT_EQ(octets, c.octets);
         EXPECT_EQ(focused(), QLatin1String(c.focusAfter));
     }

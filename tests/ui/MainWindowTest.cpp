@@ -30,27 +30,30 @@ using MainWindowTest = WindowFixture;
 
 TEST_F(MainWindowTest, EveryControlHasItsWidget) {
     MainForm& f = app->form;
-    QList<Control*> controls{&f.txtPort,  &f.frPopPLC,   &f.txtSMTP,     &f.txtPop,      &f.txtRemitente,
-                             &f.chkAutenticacion, &f.pnlAutent, &f.txtAutUser, &f.txtAutPass,
-                             &f.cbMinutosPop, &f.txtNodoPASS, &f.lbVersion, &f.Tab1, &f.tabEth,
-                             &f.TabMail, &f.cmdEnd, &f.cmdLoadPrg, &f.cmdSavePrg, &f.lbComNodo,
-                             &f.lbTipoND, &f.lbVerTipo, &f.opNodo232x485, &f.opNodoEth, &f.cbSoftVer,
-                             &f.cmdWizard, &f.lbAboutVer, &f.fr485, &f.frEth, &f.frMail,
-                             &f.cbBaudios232, &f.cbBaudios485, &f.cbId232, &f.cbId485,
-                             &f.lstBlockFree, &f.lstUsed, &f.cmdAdd, &f.cmdQuita, &f.cmdAddPri1,
-                             &f.cmdAddPri2, &f.cmdRemovePri1, &f.cmdRemovePri2, &f.cmdRstProg,
-                             &f.cmdAPrg, &f.cmdCompilar, &f.cmdProgramar, &f.cmdVerificar, &f.lbMsg, &f.lstCompilado,
-                             &f.lbCompilado, &f.lbProgramado, &f.PgBar1, &f.cmdQuery, &f.cmdNodoInsp,
-                             &f.cmdNodoNorm, &f.cmdBorrarInspec, &f.chkInspec, &f.lstInspec,
-                             &f.lbNumBlqInsp, &f.cbPSerie, &f.cbBaudios, &f.lbPortPC, &f.lbDevice,
-                             &f.cbDevices, &f.txtDevice, &f.cmdDevices};
+    QList<Control*> controls{
+        &f.txtPort,          &f.frPopPLC,      &f.txtSMTP,      &f.txtPop,       &f.txtRemitente,
+        &f.chkAutenticacion, &f.pnlAutent,     &f.txtAutUser,   &f.txtAutPass,   &f.cbMinutosPop,
+        &f.txtNodoPASS,      &f.lbVersion,     &f.Tab1,         &f.tabEth,       &f.TabMail,
+        &f.cmdEnd,           &f.cmdLoadPrg,    &f.cmdSavePrg,   &f.lbComNodo,    &f.lbTipoND,
+        &f.lbVerTipo,        &f.opNodo232x485, &f.opNodoEth,    &f.cbSoftVer,    &f.cmdWizard,
+        &f.lbAboutVer,       &f.fr485,         &f.frEth,        &f.frMail,       &f.cbBaudios232,
+        &f.cbBaudios485,     &f.cbId232,       &f.cbId485,      &f.lstBlockFree, &f.lstUsed,
+        &f.cmdAdd,           &f.cmdQuita,      &f.cmdAddPri1,   &f.cmdAddPri2,   &f.cmdRemovePri1,
+        &f.cmdRemovePri2,    &f.cmdRstProg,    &f.cmdAPrg,      &f.cmdCompilar,  &f.cmdProgramar,
+        &f.cmdVerificar,     &f.lbMsg,         &f.lstCompilado, &f.lbCompilado,  &f.lbProgramado,
+        &f.PgBar1,           &f.cmdQuery,      &f.cmdNodoInsp,  &f.cmdNodoNorm,  &f.cmdBorrarInspec,
+        &f.chkInspec,        &f.lstInspec,     &f.lbNumBlqInsp, &f.cbPSerie,     &f.cbBaudios,
+        &f.lbPortPC,         &f.lbDevice,      &f.cbDevices,    &f.txtDevice,    &f.cmdDevices};
     for (Label* l : f.nodeInfoLabels()) controls << l;
     auto addAll = [&controls](auto& array) {
         for (auto& c : array) controls << &c;
     };
-    addAll(f.txtIP), addAll(f.txtMsk), addAll(f.txtGW), addAll(f.txtAsunto), addAll(f.txtDestinatario);
-    addAll(f.txtMensaje), addAll(f.txtVarAttach), addAll(f.txtTriggerMail), addAll(f.txtValTriggerMail);
-    addAll(f.chkAttachVar), addAll(f.opVarTipoBit), addAll(f.opVarTipoByte), addAll(f.opVarTipoWord);
+    addAll(f.txtIP), addAll(f.txtMsk), addAll(f.txtGW), addAll(f.txtAsunto),
+        addAll(f.txtDestinatario);
+    addAll(f.txtMensaje), addAll(f.txtVarAttach), addAll(f.txtTriggerMail),
+        addAll(f.txtValTriggerMail);
+    addAll(f.chkAttachVar), addAll(f.opVarTipoBit), addAll(f.opVarTipoByte),
+        addAll(f.opVarTipoWord);
     addAll(f.opValMenor), addAll(f.opValIgual), addAll(f.opValMayor), addAll(f.opMailRta);
     addAll(f.opPortPLC), addAll(f.txtPri);
     for (Control* c : controls) {
@@ -95,7 +98,8 @@ TEST_F(MainWindowTest, ClosingTheWindowSavesTheSettings) {
     QTest::keyClicks(smtp, QStringLiteral("smtp.talvo.com"));
     EXPECT_EQ(app->form.txtSMTP.text(), QStringLiteral("smtp.talvo.com"));
     EXPECT_TRUE(window.close());
-    EXPECT_TRUE(settingsBytes().contains("SMTP=smtp.talvo.com\r\n")) << settingsBytes().toStdString();
+    EXPECT_TRUE(settingsBytes().contains("SMTP=smtp.talvo.com\r\n"))
+        << settingsBytes().toStdString();
 }
 
 // A node left half-programmed is worse than a question: "no" keeps the window and the run.
@@ -176,7 +180,8 @@ TEST_F(MainWindowTest, SalvarAsksFirstAndThenRefusesAFileThatIsNoProgram) {
 }  // namespace
 
 TEST_F(MainWindowTest, TheDriversErrorTextShowsInTheStatusBar) {
-    app->form.lbStatus.setCaption(QStringLiteral("No existe el puerto COM1 (dispositivo /dev/ttyS0)"));
+    app->form.lbStatus.setCaption(
+        QStringLiteral("No existe el puerto COM1 (dispositivo /dev/ttyS0)"));
     auto* status = widget<QLabel>("lbStatus");
     EXPECT_EQ(status->text(), QStringLiteral("No existe el puerto COM1 (dispositivo /dev/ttyS0)"));
     EXPECT_TRUE(window.statusBar()->isAncestorOf(status));

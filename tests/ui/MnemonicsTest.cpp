@@ -2,8 +2,6 @@
 // that can be on screen together share one.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -16,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "AboutWindow.h"
 #include "TipWindow.h"
@@ -115,12 +114,12 @@ TEST_F(Mnemonics, EveryWindowsButtonsAndMenuItemsHaveTheirOwnLetter) {
         ASSERT_NE(w, nullptr) << name;
         // A window without buttons would pass for the wrong reason.
         const auto buttons = w->findChildren<QAbstractButton*>();
-        EXPECT_TRUE(std::any_of(buttons.cbegin(), buttons.cend(),
-                                [win = w](QAbstractButton* b) { return b->window() == win; }))
-            << name;
+        EXPECT_TRUE(std::any_of(buttons.cbegin(), buttons.cend(), [win = w](QAbstractButton* b) {
+            return b->window() == win;
+        })) << name;
         const QStringList found = mnemonicFaults(w);
-        EXPECT_TRUE(found.isEmpty()) << name << ":\n  "
-                                     << found.join(QStringLiteral("\n  ")).toStdString();
+        EXPECT_TRUE(found.isEmpty())
+            << name << ":\n  " << found.join(QStringLiteral("\n  ")).toStdString();
     }
     delete driverAbout.data();
 }
@@ -145,11 +144,13 @@ TEST(MnemonicsWalk, FindsMissingAndRepeatedLettersOnlyWhereShownTogether) {
     menu->addAction(QStringLiteral("&Agregar"));
     const QStringList found = mnemonicFaults(&window);
     EXPECT_EQ(found.size(), 3) << found.join(u'\n').toStdString();
-    EXPECT_TRUE(found.contains(QStringLiteral("sin letra: \"Sin letra\""))) << found.join(u'\n').toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral("sin letra: \"Sin letra\"")))
+        << found.join(u'\n').toStdString();
     EXPECT_TRUE(found.filter(QStringLiteral("\"&Guardar\" y \"&Grabar\"")).size() == 1 ||
                 found.filter(QStringLiteral("\"&Grabar\" y \"&Guardar\"")).size() == 1)
         << found.join(u'\n').toStdString();
-    EXPECT_EQ(found.filter(QStringLiteral("menú \"Menú\"")).size(), 1) << found.join(u'\n').toStdString();
+    EXPECT_EQ(found.filter(QStringLiteral("menú \"Menú\"")).size(), 1)
+        << found.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -16,7 +16,12 @@
 namespace {
 
 std::string text(const QRect& r) {
-    return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+    return QStringLiteral("%1x%2+%3+%4")
+        .arg(r.width())
+        .arg(r.height())
+        .arg(r.x())
+        .arg(r.y())
+        .toStdString();
 }
 
 struct ScreenCase {
@@ -45,14 +50,16 @@ TEST_P(OutcomeInView, ProgressAndResultNeedNoScrolling) {
     const ScreenCase& c = GetParam();
     brisa::form::MainForm& f = app->form;
     // The longest result the label shows: a verification with more differences than it lists.
-    f.lbProgramado.setCaption(QStringLiteral("No verificado: 9 bytes difieren\n1: esperado 00, "
-                                             "leído 01\n2: esperado 00, leído 01\n3: esperado "
-                                             "00, leído 01\n4: esperado 00, leído 01\n5: "
-                                             "esperado 00, leído 01\n6: esperado 00, leído "
-                                             "01\n(y 3 más)"));
+    f.lbProgramado.setCaption(
+        QStringLiteral("No verificado: 9 bytes difieren\n1: esperado 00, "
+                       "leído 01\n2: esperado 00, leído 01\n3: esperado "
+                       "00, leído 01\n4: esperado 00, leído 01\n5: "
+                       "esperado 00, leído 01\n6: esperado 00, leído "
+                       "01\n(y 3 más)"));
     f.cmdProgramar.setVisible(true);
     f.cmdVerificar.setVisible(true);
-    for (int b = 0; b < 40; ++b) f.lstCompilado.addItem(QStringLiteral("%1").arg(b, 3, 10, QLatin1Char('0')));
+    for (int b = 0; b < 40; ++b)
+        f.lstCompilado.addItem(QStringLiteral("%1").arg(b, 3, 10, QLatin1Char('0')));
     window.resize(windowSize(c));
     showPage(3);
     QApplication::processEvents();
@@ -62,7 +69,8 @@ TEST_P(OutcomeInView, ProgressAndResultNeedNoScrolling) {
     auto* tab1 = widget<QTabWidget>("Tab1");
     auto* area = qobject_cast<QScrollArea*>(tab1->currentWidget());
     ASSERT_NE(area, nullptr);
-    for (const char* name : {"PgBar1", "lbProgramado", "cmdProgramar", "cmdVerificar", "cmdCompilar"}) {
+    for (const char* name :
+         {"PgBar1", "lbProgramado", "cmdProgramar", "cmdVerificar", "cmdCompilar"}) {
         QWidget* w = widget(name);
         ASSERT_NE(w, nullptr) << name;
         EXPECT_TRUE(inView(w, area))

@@ -56,28 +56,39 @@ struct Adapter {
         return QStringLiteral("/dev/serial/by-path/pci-0000:00:14.0-usb-0:%1:1.0-port0")
             .arg(usbPort);
     }
-    QString usbPath() const { return QStringLiteral("/sys/devices/pci0000:00/usb1/1-%1").arg(usbPort); }
+    QString usbPath() const {
+        return QStringLiteral("/sys/devices/pci0000:00/usb1/1-%1").arg(usbPort);
+    }
     QString ttyPath() const {
         return usbPath() + QStringLiteral("/1-%1:1.0/%2/tty/%2").arg(usbPort).arg(name);
     }
 };
 
 Adapter ftdi(const QString& name, int minor, int usbPort, const QString& serial) {
-    return {name, minor, usbPort, "0403", "6001", "FTDI", "FT232R USB UART", serial, "ftdi_sio", 16};
+    return {name,   minor,      usbPort, "0403", "6001", "FTDI", "FT232R USB UART",
+            serial, "ftdi_sio", 16};
 }
 Adapter ch340(const QString& name, int minor, int usbPort) {
     return {name, minor, usbPort, "1a86", "7523", "", "USB Serial", "", "ch341-uart"};
 }
 Adapter cp210x(const QString& name, int minor, int usbPort) {
-    return {name, minor, usbPort, "10c4", "ea60", "Silicon Labs", "CP2102 USB to UART Bridge Controller",
-            "0001", "cp210x"};
+    return {name,
+            minor,
+            usbPort,
+            "10c4",
+            "ea60",
+            "Silicon Labs",
+            "CP2102 USB to UART Bridge Controller",
+            "0001",
+            "cp210x"};
 }
 
 class UsbAdapters : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!qEnvironmentVariable("LD_PRELOAD").contains(QLatin1String("libumockdev-preload")))
-            GTEST_SKIP() << "needs umockdev's preload library: run through umockdev-wrapper (ctest does)";
+            GTEST_SKIP()
+                << "needs umockdev's preload library: run through umockdev-wrapper (ctest does)";
         testbed = umockdev_testbed_new();
     }
     void TearDown() override {
@@ -88,16 +99,20 @@ class UsbAdapters : public ::testing::Test {
     // the properties udev gives it (the by-id link among them).
     void plug(const Adapter& a) {
         const QString base = a.usbPath().mid(4);
-        QString record = QStringLiteral("P: %1\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n"
-                                        "A: idVendor=%2\nA: idProduct=%3\n")
+        QString record = QStringLiteral(
+                             "P: %1\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n"
+                             "A: idVendor=%2\nA: idProduct=%3\n")
                              .arg(base, a.vid, a.pid);
-        if (!a.manufacturer.isEmpty()) record += QStringLiteral("A: manufacturer=%1\n").arg(a.manufacturer);
+        if (!a.manufacturer.isEmpty())
+            record += QStringLiteral("A: manufacturer=%1\n").arg(a.manufacturer);
         record += QStringLiteral("A: product=%1\n").arg(a.product);
         if (!a.serial.isEmpty()) record += QStringLiteral("A: serial=%1\n").arg(a.serial);
-        record += QStringLiteral("\nP: %1/1-%2:1.0\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=%3\n\n")
-                      .arg(base)
-                      .arg(a.usbPort)
-                      .arg(a.driver);
+        record +=
+            QStringLiteral(
+                "\nP: %1/1-%2:1.0\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=%3\n\n")
+                .arg(base)
+                .arg(a.usbPort)
+                .arg(a.driver);
         record += QStringLiteral("P: %1/1-%2:1.0/%3\nE: SUBSYSTEM=usb-serial\nE: DRIVER=%4\n")
                       .arg(base)
                       .arg(a.usbPort)
@@ -112,7 +127,8 @@ class UsbAdapters : public ::testing::Test {
                 .arg(a.minor)
                 .arg(a.vid, a.pid, a.byId(), a.byPath());
         GError* error = nullptr;
-        const bool ok = umockdev_testbed_add_from_string(testbed, record.toUtf8().constData(), &error);
+        const bool ok =
+            umockdev_testbed_add_from_string(testbed, record.toUtf8().constData(), &error);
         ASSERT_TRUE(ok) << (error ? error->message : "");
         // udev's own work: the links. A by-id link that another adapter has already is taken
         // over by the one plugged in last.
@@ -135,11 +151,14 @@ class UsbAdapters : public ::testing::Test {
         // umockdev keeps the node's terminal open after removing the device; an adapter
         // pulled out hangs its line up. The terminal's number stays valid (on /dev/null) for
         // umockdev to close in its time.
-        const int master = umockdev_testbed_get_dev_fd(testbed, ("/dev/" + a.name).toUtf8().constData());
+        const int master =
+            umockdev_testbed_get_dev_fd(testbed, ("/dev/" + a.name).toUtf8().constData());
         // The terminal's number may be given out again: umockdev's note of it must go too.
         char pts[256] = {};
-        if (::readlink(QFile::encodeName(testbedPath("/dev/" + a.name)).constData(), pts, sizeof pts - 1) > 0)
-            QFile::remove(testbedPath(QStringLiteral("/dev/.ptymap/") + QString::fromLocal8Bit(pts).replace(u'/', u'_')));
+        if (::readlink(QFile::encodeName(testbedPath("/dev/" + a.name)).constData(), pts,
+                       sizeof pts - 1) > 0)
+            QFile::remove(testbedPath(QStringLiteral("/dev/.ptymap/") +
+                                      QString::fromLocal8Bit(pts).replace(u'/', u'_')));
         if (master >= 0) {
             const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
             ASSERT_GE(null, 0);
@@ -177,7 +196,8 @@ CliRun brisaCli(const QStringList& args, const QByteArray& settings = {}) {
     ini.close();
     QProcess p;
     p.start(program, args);
-    testsupport::waitUntil([&] { return p.state() == QProcess::NotRunning; }, testsupport::scaledMs(20000));
+    testsupport::waitUntil([&] { return p.state() == QProcess::NotRunning; },
+                           testsupport::scaledMs(20000));
     if (p.state() != QProcess::NotRunning) {
         p.kill();
         p.waitForFinished(3000);
@@ -200,9 +220,10 @@ TEST_F(UsbAdapters, EachAdapterIsListedWithWhatItIs) {
     const QList<ztklink::SerialDevice> found = ztklink::listSerialDevices();
     for (const Adapter& a : adapters) {
         SCOPED_TRACE(a.name.toStdString());
-        const auto it = std::find_if(found.cbegin(), found.cend(), [&](const ztklink::SerialDevice& d) {
-            return d.systemPath == QStringLiteral("/dev/") + a.name;
-        });
+        const auto it =
+            std::find_if(found.cbegin(), found.cend(), [&](const ztklink::SerialDevice& d) {
+                return d.systemPath == QStringLiteral("/dev/") + a.name;
+            });
         ASSERT_NE(it, found.cend());
         EXPECT_EQ(it->path, a.byId());
         EXPECT_EQ(it->byId, a.byId());
@@ -258,7 +279,7 @@ TEST_F(UsbAdapters, PortsFollowsAdaptersAndTheMapByStableName) {
     run = brisaCli({"ports"}, ini);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.contains(first.byId().toUtf8() + " (FTDI · FT232R USB UART · A5XK3RJH, USB "
-                                 "0403:6001, /dev/ttyUSB2) — COM3:"))
+                                                         "0403:6001, /dev/ttyUSB2) — COM3:"))
         << run.out.toStdString();
 
     // The diagnosis follows the stable link to the adapter's current node.
@@ -266,12 +287,14 @@ TEST_F(UsbAdapters, PortsFollowsAdaptersAndTheMapByStableName) {
     const QJsonArray checks = QJsonDocument::fromJson(run.out).array();
     ASSERT_FALSE(checks.isEmpty()) << run.err.toStdString();
     EXPECT_EQ(checks[0].toObject().value("verdict").toString(), QStringLiteral("ok"));
-    EXPECT_TRUE(checks[0].toObject().value("message").toString().contains("FTDI FT232R USB UART (A5XK3RJH)"));
+    EXPECT_TRUE(checks[0].toObject().value("message").toString().contains(
+        "FTDI FT232R USB UART (A5XK3RJH)"));
     bool latencyWarned = false;
     for (const QJsonValue& c : checks)
         if (c.toObject().value("check") == QStringLiteral("latencia_ftdi"))
-            latencyWarned = c.toObject().value("verdict") == QStringLiteral("aviso") &&
-                            c.toObject().value("fix").toString().contains("devices/ttyUSB2/latency_timer");
+            latencyWarned =
+                c.toObject().value("verdict") == QStringLiteral("aviso") &&
+                c.toObject().value("fix").toString().contains("devices/ttyUSB2/latency_timer");
     EXPECT_TRUE(latencyWarned) << run.out.toStdString();
 }
 
@@ -292,13 +315,17 @@ TEST_F(UsbAdapters, TheDriverNamesTheAdapterThatWentAwayAndOpensItAgain) {
 
     QStringList lost;
     QObject::connect(&port, &ztklink::SerialPort::onComm, [&] {
-        if (port.commEvent() == ztklink::CommEvent::DeviceLost) lost << port.lastError().description;
+        if (port.commEvent() == ztklink::CommEvent::DeviceLost)
+            lost << port.lastError().description;
     });
     unplug(adapter);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !lost.isEmpty(); }, testsupport::scaledMs(5000)));
-    EXPECT_EQ(lost, QStringList{QStringLiteral("Se desconectó el adaptador FTDI FT232R USB UART (A5XK3RJH) (%1). "
-                                               "Vuelva a conectarlo: la próxima orden lo abre de nuevo.")
-                                    .arg(adapter.byId())});
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return !lost.isEmpty(); }, testsupport::scaledMs(5000)));
+    EXPECT_EQ(lost,
+              QStringList{
+                  QStringLiteral("Se desconectó el adaptador FTDI FT232R USB UART (A5XK3RJH) (%1). "
+                                 "Vuelva a conectarlo: la próxima orden lo abre de nuevo.")
+                      .arg(adapter.byId())});
     EXPECT_FALSE(port.portOpen());
 
     plug(ftdi("ttyUSB1", 1, 1, "A5XK3RJH"));
@@ -388,26 +415,32 @@ TEST_F(UsbAdapters, TheWindowFollowsAdaptersAndNamesTheOneInUseWhenItGoes) {
     EXPECT_FALSE(app.form.cbDevices.items().join('\n').contains(adapter.byId()));
 
     plug(adapter);
-    const auto listed = [&] { return app.form.cbDevices.items().join('\n').contains(adapter.byId()); };
+    const auto listed = [&] {
+        return app.form.cbDevices.items().join('\n').contains(adapter.byId());
+    };
     ASSERT_TRUE(testsupport::waitUntil(listed, testsupport::scaledMs(5000)))
         << app.form.cbDevices.items().join('\n').toStdString();
-    EXPECT_EQ(app.form.lbStatus.caption(), QStringLiteral("Se conectó el adaptador FTDI FT232R USB UART (A5XK3RJH) (COM1:)."));
+    EXPECT_EQ(app.form.lbStatus.caption(),
+              QStringLiteral("Se conectó el adaptador FTDI FT232R USB UART (A5XK3RJH) (COM1:)."));
 
     unplug(adapter);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !listed(); }, testsupport::scaledMs(5000)));
     EXPECT_EQ(app.form.lbStatus.caption(),
-              QStringLiteral("Se desconectó el adaptador FTDI FT232R USB UART (A5XK3RJH) (COM1:). Vuelva a "
-                             "conectarlo: la próxima orden lo abre de nuevo."));
+              QStringLiteral(
+                  "Se desconectó el adaptador FTDI FT232R USB UART (A5XK3RJH) (COM1:). Vuelva a "
+                  "conectarlo: la próxima orden lo abre de nuevo."));
 
     // Another adapter, not the one in use, comes and goes without a word.
     app.form.lbStatus.setCaption(QString());
     const Adapter other = ch340("ttyUSB1", 1, 2);
     plug(other);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return app.form.cbDevices.items().join('\n').contains("1a86:7523"); },
-                                       testsupport::scaledMs(5000)));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return app.form.cbDevices.items().join('\n').contains("1a86:7523"); },
+        testsupport::scaledMs(5000)));
     unplug(other);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !app.form.cbDevices.items().join('\n').contains("1a86:7523"); },
-                                       testsupport::scaledMs(5000)));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !app.form.cbDevices.items().join('\n').contains("1a86:7523"); },
+        testsupport::scaledMs(5000)));
     EXPECT_EQ(app.form.lbStatus.caption(), QString());
 }
 

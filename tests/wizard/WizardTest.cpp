@@ -8,8 +8,8 @@
 #include "QtPrinters.h"
 #include "Session.h"
 #include "form/TipForm.h"
-#include "wizard/Wizard.h"
 #include "form/WizardForm.h"
+#include "wizard/Wizard.h"
 
 using brisa::wizard::Wizard;
 

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
-
 #include <QLabel>
 #include <QPushButton>
 
 #include "AboutWindow.h"
 #include "CommZTK90.h"
+#include "QtPrinters.h"
 #include "Wait.h"
 
 using namespace ztklink;

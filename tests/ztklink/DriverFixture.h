@@ -24,7 +24,7 @@ inline Step readBlock(int block) { return {Step::Request, {}, block}; }
 // A driver control on a scripted port and a manual clock, loaded with its defaults, that
 // records every event it raises as one line of text.
 class DriverFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ztk.reset();  // the link state is per thread: let the previous control go first
         events.clear();
@@ -48,12 +48,11 @@ protected:
         QObject::connect(ztk.get(), &Z::TxCompletado, [this](qint64 t, qint64& r, qint32 n) {
             events << QStringLiteral("TxCompletado %1 %2 %3").arg(t).arg(r).arg(n);
         });
-        QObject::connect(ztk.get(), &Z::NewByte, [this](quint8 b) {
-            events << QStringLiteral("NewByte %1").arg(b);
-        });
+        QObject::connect(ztk.get(), &Z::NewByte,
+                         [this](quint8 b) { events << QStringLiteral("NewByte %1").arg(b); });
     }
 
-public:
+  public:
     // A valid reply frame.
     static QByteArray reply(quint8 id, quint8 cmd, quint8 block, quint8 fill = 0) {
         ztklink::frame::Data d{};
@@ -61,14 +60,21 @@ public:
         return ztklink::frame::toByteArray(ztklink::frame::blockFrame(id, cmd, block, d));
     }
 
-protected:
+  protected:
     // Plays one step; false when the driver refused a request.
     bool play(const Step& step) {
         switch (step.kind) {
-            case Step::Bytes: port->receive(step.bytes); break;
-            case Step::LineError: port->notify(step.value); break;
-            case Step::Advance: clock.advance(step.value); break;
-            case Step::Request: return ztk->RecibirPLC(1, step.value);
+            case Step::Bytes:
+                port->receive(step.bytes);
+                break;
+            case Step::LineError:
+                port->notify(step.value);
+                break;
+            case Step::Advance:
+                clock.advance(step.value);
+                break;
+            case Step::Request:
+                return ztk->RecibirPLC(1, step.value);
         }
         return true;
     }
@@ -84,4 +90,3 @@ protected:
     std::unique_ptr<ztklink::CommZTK90> ztk;
     QStringList events;
 };
-

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
-
 #include <QSignalSpy>
 
 #include "CommZTK90.h"
 #include "Pty.h"
+#include "QtPrinters.h"
 #include "QtSerialPort.h"
 #include "TestTime.h"
 #include "Wait.h"
@@ -22,7 +21,7 @@ const int WatchdogMs = testsupport::scaledMs(300);
 
 // The real driver on a real serial device (a pseudo-terminal); the test plays the node.
 class DriverOnPty : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(pty.ok());
         ztk.readProperties(MemoryPropertyStore{});
@@ -54,7 +53,8 @@ TEST_F(DriverOnPty, ReadsABlock) {
     QSignalSpy replies(&ztk, &CommZTK90::RespuestaPLC);
     ASSERT_TRUE(ztk.RecibirPLC(1, 7));
     const QByteArray request = nextRequest();
-    ASSERT_EQ(request.toHex(), QByteArray("010b0700000000000000000000000000000000" "0d"));
+    ASSERT_EQ(request.toHex(), QByteArray("010b0700000000000000000000000000000000"
+                                          "0d"));
 
     frame::Data d{};
     for (int i = 0; i < 16; ++i) d[i] = static_cast<quint8>(0xF0 + i);

@@ -1,8 +1,8 @@
 // The traffic tap: every frame written and every run of bytes taken in or dropped, with its
 // verdict, just before the event it leads to; the events stay exactly as without a listener.
-#include "DriverFixture.h"
-
 #include <QRegularExpression>
+
+#include "DriverFixture.h"
 
 using namespace ztklink;
 
@@ -13,7 +13,6 @@ QByteArray corrupted(QByteArray b) {
     b[7] = static_cast<char>(b[7] ^ 0x40);
     return b;
 }
-
 
 struct TapCase {
     const char* name;
@@ -52,7 +51,9 @@ TEST_F(FrameTap, ReportsEveryFrameBeforeItsEventAndChangesNoEvent) {
     const QByteArray r5 = readReply(5), r6 = readReply(6);
     const QByteArray stray("\x55\x56", 2);
     using V = FrameVerdict;
-    const auto rx = [](V v, const QByteArray& b) { return QStringLiteral("< %1 %2").arg(int(v)).arg(hex(b)); };
+    const auto rx = [](V v, const QByteArray& b) {
+        return QStringLiteral("< %1 %2").arg(int(v)).arg(hex(b));
+    };
     const std::vector<TapCase> cases = {
         {"valid reply", {bytes(r5)}, {request(5), rx(V::Ok, r5), "RespuestaPLC 1 5 11"}},
         {"bad checksum",
@@ -61,9 +62,7 @@ TEST_F(FrameTap, ReportsEveryFrameBeforeItsEventAndChangesNoEvent) {
         {"partial reply, then the gap",
          {bytes(r5.left(12)), advance(50)},
          {request(5), rx(V::Incomplete, r5.left(12)), "RespuestaPLCNoRecibida 1 5"}},
-        {"no reply",
-         {advance(1000)},
-         {request(5), rx(V::NoReply, {}), "PerroGuardian 1 0"}},
+        {"no reply", {advance(1000)}, {request(5), rx(V::NoReply, {}), "PerroGuardian 1 0"}},
         {"line error",
          {bytes(stray), lineError(CommEvent::RxParity)},
          {request(5), rx(V::LineError, stray), "ErrorComm 17 " + lineCorruptText()}},
@@ -77,7 +76,8 @@ TEST_F(FrameTap, ReportsEveryFrameBeforeItsEventAndChangesNoEvent) {
         const QStringList tapped = run(c, true);
         EXPECT_EQ(tapped, c.tapped) << c.name;
         QStringList eventsOnly = tapped;
-        eventsOnly.removeIf([](const QString& l) { return l.startsWith('<') || l.startsWith('>'); });
+        eventsOnly.removeIf(
+            [](const QString& l) { return l.startsWith('<') || l.startsWith('>'); });
         EXPECT_EQ(eventsOnly, untapped) << c.name;
     }
 }

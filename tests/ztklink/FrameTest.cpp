@@ -34,9 +34,10 @@ TEST(Frame, RequestsAreBuiltByteForByte) {
          hex({0x01, 0x0B, 0x05, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0F})},
         {"read block 300", frame::blockFrame(1, read300.command, read300.blockByte, {}),
          hex({0x01, 0x1B, 0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x36})},
-        {"write block 5 with data 01..10", frame::blockFrame(1, write5.command, write5.blockByte, counting()),
-         hex({0x01, 0x0A, 0x05, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B,
-              0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x1E})},
+        {"write block 5 with data 01..10",
+         frame::blockFrame(1, write5.command, write5.blockByte, counting()),
+         hex({0x01, 0x0A, 0x05, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+              0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x1E})},
         {"analog read", frame::analogFrame(1, frame::Command::AnalogRead, {}),
          hex({0x01, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x09})},
     };
@@ -44,10 +45,15 @@ TEST(Frame, RequestsAreBuiltByteForByte) {
 }
 
 TEST(Frame, BlockAddressSplitsAt256) {
-    struct Case { int block; bool write; std::uint8_t command; std::uint8_t byte; };
+    struct Case {
+        int block;
+        bool write;
+        std::uint8_t command;
+        std::uint8_t byte;
+    };
     const Case cases[] = {
         {37, false, 0x0B, 0x25}, {256, false, 0x1B, 0x00}, {255, false, 0x0B, 0xFF},
-        {240, true, 0x0A, 0xF0}, {511, true, 0x1A, 0xFF}, {300, true, 0x1A, 0x2C},
+        {240, true, 0x0A, 0xF0}, {511, true, 0x1A, 0xFF},  {300, true, 0x1A, 0x2C},
     };
     for (const auto& c : cases) {
         const auto a = frame::blockAddress(c.block, c.write);

@@ -39,14 +39,16 @@ void onError(CommZTK90* z, Destroy d) { QObject::connect(z, &CommZTK90::ErrorCom
 void onNewByte(CommZTK90* z, Destroy d) { QObject::connect(z, &CommZTK90::NewByte, d); }
 // A frame monitor's listener may close the window too.
 void onRequestWritten(CommZTK90* z, Destroy d) {
-    QObject::connect(z, &CommZTK90::frameTraffic, [d](FrameDirection dir, const QByteArray&, FrameVerdict) {
-        if (dir == FrameDirection::ToNode) d();
-    });
+    QObject::connect(z, &CommZTK90::frameTraffic,
+                     [d](FrameDirection dir, const QByteArray&, FrameVerdict) {
+                         if (dir == FrameDirection::ToNode) d();
+                     });
 }
 void onBytesFromNode(CommZTK90* z, Destroy d) {
-    QObject::connect(z, &CommZTK90::frameTraffic, [d](FrameDirection dir, const QByteArray&, FrameVerdict) {
-        if (dir == FrameDirection::FromNode) d();
-    });
+    QObject::connect(z, &CommZTK90::frameTraffic,
+                     [d](FrameDirection dir, const QByteArray&, FrameVerdict) {
+                         if (dir == FrameDirection::FromNode) d();
+                     });
 }
 
 struct Row {

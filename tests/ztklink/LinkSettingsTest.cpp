@@ -1,7 +1,7 @@
-#include "DriverFixture.h"
-
 #include <QDir>
 #include <type_traits>
+
+#include "DriverFixture.h"
 
 using namespace ztklink;
 using testsupport::FakeSerialPort;
@@ -34,8 +34,7 @@ TEST_F(LinkSettings, EmptyStoreGivesDefaultsAndFirstRequestOpensWithThem) {
 
     EXPECT_TRUE(port->log.isEmpty()) << "loading must not touch the port";
     EXPECT_TRUE(ztk->RecibirPLC(1, 5));
-    EXPECT_EQ(port->log.mid(0, 3),
-              QStringList({"settings 4800,e,8,2", "dtr 0", "open"}));
+    EXPECT_EQ(port->log.mid(0, 3), QStringList({"settings 4800,e,8,2", "dtr 0", "open"}));
     EXPECT_EQ(port->commPort(), 1);  // the port's own number: COMM was never set
 }
 
@@ -46,11 +45,16 @@ TEST_F(LinkSettings, RefusedValuesCarryNumberAndMessageAndChangeNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"Baudios 109", [&] { return ztk->setBaudios(109); }, "Los baudios están fuera de rango (109)"},
-        {"Baudios 100", [&] { return ztk->setBaudios(100); }, "Los baudios están fuera de rango (100)"},
-        {"Baudios 40000", [&] { return ztk->setBaudios(40000); }, "Los baudios están fuera de rango (40000)"},
-        {"COMM 0", [&] { return ztk->setCOMM(0); }, "El puerto serie puede ser solo entre el 1 y el 8)"},
-        {"COMM 9", [&] { return ztk->setCOMM(9); }, "El puerto serie puede ser solo entre el 1 y el 8)"},
+        {"Baudios 109", [&] { return ztk->setBaudios(109); },
+         "Los baudios están fuera de rango (109)"},
+        {"Baudios 100", [&] { return ztk->setBaudios(100); },
+         "Los baudios están fuera de rango (100)"},
+        {"Baudios 40000", [&] { return ztk->setBaudios(40000); },
+         "Los baudios están fuera de rango (40000)"},
+        {"COMM 0", [&] { return ztk->setCOMM(0); },
+         "El puerto serie puede ser solo entre el 1 y el 8)"},
+        {"COMM 9", [&] { return ztk->setCOMM(9); },
+         "El puerto serie puede ser solo entre el 1 y el 8)"},
         {"Id 0", [&] { return ztk->setId(0); }, "El Dato está fuera del rango 0 - 255"},
         {"Id 256", [&] { return ztk->setId(256); }, "El Dato está fuera del rango 0 - 255"},
     };
@@ -138,7 +142,8 @@ TEST_F(LinkSettings, AppPathEndsInExactlyOneSeparator) {
 
 TEST_F(LinkSettings, ChangesAreAnnouncedByName) {
     QStringList changed;
-    QObject::connect(ztk.get(), &CommZTK90::propertyChanged, [&](const QString& n) { changed << n; });
+    QObject::connect(ztk.get(), &CommZTK90::propertyChanged,
+                     [&](const QString& n) { changed << n; });
     (void)ztk->setBaudios(9600);
     ztk->setPuertoPLC(B);
     ztk->setPuertoPLC(7);  // kept silently
@@ -179,13 +184,12 @@ TEST_F(LinkSettings, SavingWritesEveryKeyInOrderAndOmitsSavingDefaults) {
 
 TEST_F(LinkSettings, LoadingSkipsValuesThatCannotBeConverted) {
     MemoryPropertyStore store;
-    store.values = {{"Baudios", "9600"},      // text that converts
-                    {"PuertoPLC", "B"},       // does not: stays
-                    {"COMM", 70000},          // does not fit 16 bits: stays
-                    {"ID", "x"},              // stays
-                    {"WatchDogTime", 250},
-                    {"WatchDogAuto", "True"},
-                    {"ModoSniffer", "maybe"}};  // stays
+    store.values = {
+        {"Baudios", "9600"},  // text that converts
+        {"PuertoPLC", "B"},   // does not: stays
+        {"COMM", 70000},      // does not fit 16 bits: stays
+        {"ID", "x"},          // stays
+        {"WatchDogTime", 250}, {"WatchDogAuto", "True"}, {"ModoSniffer", "maybe"}};  // stays
     ztk->readProperties(store);
     EXPECT_EQ(ztk->Baudios(), 9600);
     EXPECT_EQ(ztk->PuertoPLC(), A);

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
 
 #include "CommZTK90.h"
 #include "Frame.h"
 #include "ManualClock.h"
 #include "NetSerialPort.h"
-#include "ReceiveEngine.h"
 #include "QtPrinters.h"
 #include "QtSerialPort.h"
+#include "ReceiveEngine.h"
 #include "TestTime.h"
 #include "Wait.h"
 
@@ -58,7 +58,8 @@ TEST(PortAddress, ReadsTheFormsAndRefusesTheRest) {
         {"tcp://127.0.0.1:4001", true, false, false, "127.0.0.1", 4001, ""},
         {"rfc2217://gabinete-3:2217", true, true, false, "gabinete-3", 2217, ""},
         {"RFC2217+TLS://srv.planta:9001?ca=/etc/ca.pem", true, true, true, "srv.planta", 9001, ""},
-        {"tcp+tls://[::1]:9001?pin=/p/s.pem&cert=/p/c.pem&key=/p/c.key", true, false, true, "::1", 9001, ""},
+        {"tcp+tls://[::1]:9001?pin=/p/s.pem&cert=/p/c.pem&key=/p/c.key", true, false, true, "::1",
+         9001, ""},
         {"tcp://host", false, false, false, "", 0, "puerto TCP"},
         {"tcp://:4001", false, false, false, "", 0, "falta el servidor"},
         {"udp://host:4001", false, false, false, "", 0, "tipo conocido"},
@@ -76,7 +77,8 @@ TEST(PortAddress, ReadsTheFormsAndRefusesTheRest) {
         if (!c.ok) {
             const auto* why = std::get_if<QString>(&parsed);
             ASSERT_TRUE(why) << c.text;
-            EXPECT_TRUE(why->contains(QString::fromUtf8(c.refusalHas))) << c.text << ": " << why->toStdString();
+            EXPECT_TRUE(why->contains(QString::fromUtf8(c.refusalHas)))
+                << c.text << ": " << why->toStdString();
             continue;
         }
         const auto* a = std::get_if<PortAddress>(&parsed);
@@ -101,13 +103,14 @@ TEST(PortAddress, ShownWithoutItsFiles) {
 
 // A scripted server on 127.0.0.1: takes one client and records what it sends.
 class ScriptedServer {
-public:
+  public:
     ScriptedServer() {
         server_.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             client_ = server_.nextPendingConnection();
             ++connections;
-            QObject::connect(client_, &QTcpSocket::readyRead, [this, c = client_] { got += c->readAll(); });
+            QObject::connect(client_, &QTcpSocket::readyRead,
+                             [this, c = client_] { got += c->readAll(); });
         });
     }
     quint16 port() const { return server_.serverPort(); }
@@ -126,7 +129,7 @@ public:
     QByteArray got;
     int connections = 0;
 
-private:
+  private:
     QTcpServer server_;
     QTcpSocket* client_ = nullptr;
 };
@@ -142,7 +145,7 @@ void aimQuickly(NetSerialPort& p, quint16 port) {
 }
 
 class NetPortTest : public ::testing::Test {
-protected:
+  protected:
     void open(bool rfc2217, const QString& settings = QStringLiteral("4800,e,8,2")) {
         PortAddress a;
         a.rfc2217 = rfc2217;
@@ -158,8 +161,9 @@ protected:
         ASSERT_TRUE(port.setPortOpen(true));
     }
     bool waitForEvent(int code) {
-        return waitUntil([&] { return std::find(events.begin(), events.end(), code) != events.end(); },
-                         scaledMs(5000));
+        return waitUntil(
+            [&] { return std::find(events.begin(), events.end(), code) != events.end(); },
+            scaledMs(5000));
     }
     // Opens over RFC 2217 and answers the negotiation as ser2net does.
     void openReady() {
@@ -187,20 +191,23 @@ TEST_F(NetPortTest, Rfc2217SetsTheLineBeforeAnyDataAndEscapesIac) {
     ASSERT_TRUE(server.waitForBytes(QByteArray() + Iac + Will + ComPort));
     server.send(QByteArray() + Iac + Do + ComPort);
     // Baud 4800, 8 data bits, even parity, 2 stop bits, DTR off.
-    for (const QByteArray& part : {sb({1, 0, 0, 0x12, 0xC0}), sb({2, 8}), sb({3, 3}), sb({4, 2}), sb({5, 9})})
+    for (const QByteArray& part :
+         {sb({1, 0, 0, 0x12, 0xC0}), sb({2, 8}), sb({3, 3}), sb({4, 2}), sb({5, 9})})
         ASSERT_TRUE(server.waitForBytes(part)) << part.toHex().toStdString();
     EXPECT_FALSE(server.got.contains(bytes({0x01, 0xFF, 0xFF, 0x02})));
     EXPECT_FALSE(port.ready());
 
     server.send(acks4800e82());
     // What the server read off the line meanwhile is purged ahead of the frame.
-    ASSERT_TRUE(server.waitForBytes(sb({12, 1}) + bytes({0x01, 0xFF, 0xFF, 0x02, 0xFF, 0xFF, 0xFF, 0xFF})));
+    ASSERT_TRUE(
+        server.waitForBytes(sb({12, 1}) + bytes({0x01, 0xFF, 0xFF, 0x02, 0xFF, 0xFF, 0xFF, 0xFF})));
     ASSERT_TRUE(waitForEvent(CommEvent::Send));
     server.send(sb({112, 1}));
 
     // From the server: doubled IAC, a notification and a split in the middle of a command.
     server.send(QByteArray() + char(0xAA) + Iac + Iac + Iac);
-    server.send(QByteArray() + Sb + ComPort + char(107) + char(0) + Iac + Se + char(0x0D) + char(0x00) + Iac);
+    server.send(QByteArray() + Sb + ComPort + char(107) + char(0) + Iac + Se + char(0x0D) +
+                char(0x00) + Iac);
     server.send(QByteArray() + Iac + char(0x55));
     ASSERT_TRUE(waitUntil([&] { return received.size() >= 6; }, scaledMs(5000)));
     EXPECT_EQ(received, bytes({0xAA, 0xFF, 0x0D, 0x00, 0xFF, 0x55}));
@@ -218,7 +225,8 @@ TEST_F(NetPortTest, ASettingTheServerAnswersDifferentlyIsAnErrorAndNothingIsSent
     EXPECT_EQ(port.lastError().number, 380);
     const QString text = port.lastError().description;
     EXPECT_TRUE(text.contains(QStringLiteral("COM3"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("4800 baudios")) && text.contains(QStringLiteral("9600 baudios")))
+    EXPECT_TRUE(text.contains(QStringLiteral("4800 baudios")) &&
+                text.contains(QStringLiteral("9600 baudios")))
         << text.toStdString();
     EXPECT_FALSE(port.portOpen());
     EXPECT_FALSE(server.got.contains(bytes({0x01, 0x02})));
@@ -241,7 +249,8 @@ TEST_F(NetPortTest, AServerThatStaysSilentIsReportedAndGetsNoData) {
         aimQuickly(p, silent.port());
         ASSERT_TRUE(p.setSettings(QStringLiteral("9600,n,8,1")));
         bool lost = false;
-        QObject::connect(&p, &SerialPort::onComm, [&] { lost |= p.commEvent() == CommEvent::DeviceLost; });
+        QObject::connect(&p, &SerialPort::onComm,
+                         [&] { lost |= p.commEvent() == CommEvent::DeviceLost; });
         ASSERT_TRUE(p.setPortOpen(true));
         ASSERT_TRUE(p.output(bytes({0x42})));
         ASSERT_TRUE(silent.waitForBytes(QByteArray() + Iac + Will + ComPort));
@@ -270,7 +279,8 @@ TEST_F(NetPortTest, AServerThatTurnsTheConnectionAwayIsQuoted) {
     server.close();
     ASSERT_TRUE(waitForEvent(CommEvent::DeviceLost));
     EXPECT_EQ(port.lastError().number, 8002);
-    EXPECT_TRUE(port.lastError().description.contains(QStringLiteral("\"Port's device already in use\"")))
+    EXPECT_TRUE(
+        port.lastError().description.contains(QStringLiteral("\"Port's device already in use\"")))
         << port.lastError().description.toStdString();
     EXPECT_TRUE(received.isEmpty());
 }
@@ -340,7 +350,8 @@ TEST_F(NetPortTest, ADroppedConnectionIsReportedAndTheNextOpenConnectsAgain) {
     server.drop();
     ASSERT_TRUE(waitForEvent(CommEvent::DeviceLost));
     EXPECT_EQ(port.lastError().number, 8020);
-    EXPECT_TRUE(port.lastError().description.contains(QStringLiteral("127.0.0.1:%1").arg(server.port())))
+    EXPECT_TRUE(
+        port.lastError().description.contains(QStringLiteral("127.0.0.1:%1").arg(server.port())))
         << port.lastError().description.toStdString();
     EXPECT_FALSE(port.portOpen());
     ASSERT_TRUE(port.setPortOpen(true));
@@ -391,8 +402,10 @@ TEST(NetPort, WatchdogAllowsForTheNetworkAndAGivenUpRequestIsNeverSent) {
     ASSERT_TRUE(server.waitForBytes(sb({4, 1})));
     // Data after the acknowledgements reaches the driver only once the line is ready, which
     // is when a pending request would have gone out.
-    server.send(sb({101, 0, 0, 0x25, 0x80}) + sb({102, 8}) + sb({103, 1}) + sb({104, 1}) + char(0x55));
-    ASSERT_TRUE(waitUntil([&] { return ztk.port().inBufferCount().valueOr(0) > 0; }, scaledMs(5000)));
+    server.send(sb({101, 0, 0, 0x25, 0x80}) + sb({102, 8}) + sb({103, 1}) + sb({104, 1}) +
+                char(0x55));
+    ASSERT_TRUE(
+        waitUntil([&] { return ztk.port().inBufferCount().valueOr(0) > 0; }, scaledMs(5000)));
     // A second request follows it on the same connection: its frame is the only one.
     const QByteArray request = [] {
         frame::Bytes f{};
@@ -421,7 +434,8 @@ TEST(NetPort, AClosedPortIsRefusedNamingTheServer) {
     a.port = freePort;
     p.setAddress(a);
     bool lost = false;
-    QObject::connect(&p, &SerialPort::onComm, [&] { lost |= p.commEvent() == CommEvent::DeviceLost; });
+    QObject::connect(&p, &SerialPort::onComm,
+                     [&] { lost |= p.commEvent() == CommEvent::DeviceLost; });
     ASSERT_TRUE(p.setPortOpen(true));
     ASSERT_TRUE(waitUntil([&] { return lost; }, scaledMs(5000)));
     EXPECT_EQ(p.lastError().number, 8002);

@@ -21,7 +21,15 @@ using testsupport::waitUntil;
 namespace {
 
 TEST(LineSettings, ParsesTheSettingsText) {
-    struct Case { const char* text; bool ok; int baud; char parity; int data; int stop; int bits; };
+    struct Case {
+        const char* text;
+        bool ok;
+        int baud;
+        char parity;
+        int data;
+        int stop;
+        int bits;
+    };
     const Case cases[] = {
         {"4800,e,8,2", true, 4800, 'e', 8, 2, 12},
         {"9600,N,8,1", true, 9600, 'n', 8, 1, 10},
@@ -56,7 +64,7 @@ TEST(PortMap, HostEntriesWinOverThePlatformPattern) {
 }
 
 class QtSerialPortOnPty : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(pty.ok());
         PortMap map;

@@ -1,5 +1,4 @@
 #include "DriverFixture.h"
-
 #include "ReceiveEngine.h"
 
 using namespace ztklink;
@@ -36,33 +35,48 @@ TEST_F(ReceiveEngineTiming, EachWayAReplyCanGoRaisesItsEvents) {
     const QByteArray stray("\x55", 1);
     const std::vector<Scenario> scenarios = {
         {"valid reply in time", 1000, {bytes(r), advance(5000)}, {"RespuestaPLC 1 5 11"}},
-        {"reply in two pieces within the gap", 1000,
+        {"reply in two pieces within the gap",
+         1000,
          {bytes(r.left(12)), advance(49), bytes(r.mid(12)), advance(5000)},
          {"RespuestaPLC 1 5 11"}},
-        {"two frames in one read", 1000, {bytes(r + r6), advance(5000)},
+        {"two frames in one read",
+         1000,
+         {bytes(r + r6), advance(5000)},
          {"RespuestaPLC 1 5 11", "RespuestaPLC 1 6 11"}},
-        {"a stray byte, then a new request", 1000,
+        {"a stray byte, then a new request",
+         1000,
          {bytes(r + stray), readBlock(6), bytes(r6), advance(5000)},
          {"RespuestaPLC 1 5 11", "RespuestaPLC 1 6 11"}},
-        {"a stray byte, silence, then a new request", 1000,
+        {"a stray byte, silence, then a new request",
+         1000,
          {bytes(r + stray), advance(5000), readBlock(6), bytes(r6), advance(5000)},
          {"RespuestaPLC 1 5 11", "RespuestaPLC 1 6 11"}},
-        {"a stray byte in its own read, then a new request answered after the gap", 1000,
+        {"a stray byte in its own read, then a new request answered after the gap",
+         1000,
          {bytes(r), bytes(stray), readBlock(6), advance(80), bytes(r6), advance(5000)},
          {"RespuestaPLC 1 5 11", "RespuestaPLC 1 6 11"}},
-        {"no byte at all", 1000, {advance(999), advance(1), advance(5000)},
+        {"no byte at all",
+         1000,
+         {advance(999), advance(1), advance(5000)},
          {"PerroGuardian 1 0 @1000"}},
         {"no byte, watchdog time 0: armed, never expires", 0, {advance(100000)}, {}, true},
         {"valid reply, watchdog time 0", 0, {bytes(r)}, {"RespuestaPLC 1 5 11"}},
-        {"19 bytes then silence", 1000, {bytes(r.left(19)), advance(49), advance(1), advance(5000)},
+        {"19 bytes then silence",
+         1000,
+         {bytes(r.left(19)), advance(49), advance(1), advance(5000)},
          {"RespuestaPLCNoRecibida 1 5", "PerroGuardian 1 0 @1000"}},
-        {"bad checksum", 1000, {bytes(corrupted(r)), advance(5000)},
+        {"bad checksum",
+         1000,
+         {bytes(corrupted(r)), advance(5000)},
          {"ErrorComm 93 Los datos recibidos no son validos (no da checksum)",
           "PerroGuardian 1 1 @1000"}},
-        {"line error, then the reply completes", 1000,
+        {"line error, then the reply completes",
+         1000,
          {lineError(CommEvent::RxParity), bytes(r)},
          {"ErrorComm 17 Corrupción en datos recibidos", "RespuestaPLC 1 5 11"}},
-        {"line error, then nothing", 1000, {lineError(CommEvent::Frame), advance(5000)},
+        {"line error, then nothing",
+         1000,
+         {lineError(CommEvent::Frame), advance(5000)},
          {"ErrorComm 17 Corrupción en datos recibidos", "PerroGuardian 1 0 @1000"}},
     };
     for (const auto& s : scenarios) {
@@ -73,7 +87,8 @@ TEST_F(ReceiveEngineTiming, EachWayAReplyCanGoRaisesItsEvents) {
         for (const auto& step : s.steps) ASSERT_TRUE(play(step)) << s.name;
         QStringList got = takeEvents();
         // Times are relative to the request.
-        for (auto& e : got) e.replace(QStringLiteral("@%1").arg(t0 + 1000), QStringLiteral("@1000"));
+        for (auto& e : got)
+            e.replace(QStringLiteral("@%1").arg(t0 + 1000), QStringLiteral("@1000"));
         EXPECT_EQ(got, s.expected) << s.name;
         EXPECT_EQ(ztk->WatchDogStatus(), s.watchdogArmedAfter) << s.name;
     }
@@ -100,18 +115,38 @@ TEST_F(ReceiveEngineTiming, MatchedRepliesDropALeftoverAndTheRequestWaitsForItsO
         quint8 dato0;  // what the receive area holds afterwards
     };
     const std::vector<Case> cases = {
-        {"a leftover, then its own reply", true, {bytes(olderRead), advance(900), bytes(own)},
-         {"RespuestaPLC 1 5 11"}, 1, 0x11},
-        {"another command for the same block", true, {bytes(olderWrite), bytes(own)},
-         {"RespuestaPLC 1 5 11"}, 1, 0x11},
-        {"a leftover and its own reply in one read", true, {bytes(olderRead + own)},
-         {"RespuestaPLC 1 5 11"}, 1, 0x11},
+        {"a leftover, then its own reply",
+         true,
+         {bytes(olderRead), advance(900), bytes(own)},
+         {"RespuestaPLC 1 5 11"},
+         1,
+         0x11},
+        {"another command for the same block",
+         true,
+         {bytes(olderWrite), bytes(own)},
+         {"RespuestaPLC 1 5 11"},
+         1,
+         0x11},
+        {"a leftover and its own reply in one read",
+         true,
+         {bytes(olderRead + own)},
+         {"RespuestaPLC 1 5 11"},
+         1,
+         0x11},
         // The watchdog runs from the request, not from the leftover.
-        {"a leftover, then silence", true, {bytes(olderRead), advance(999), advance(1)},
-         {"PerroGuardian 1 1 @1000"}, 1, 0x00},
+        {"a leftover, then silence",
+         true,
+         {bytes(olderRead), advance(999), advance(1)},
+         {"PerroGuardian 1 1 @1000"},
+         1,
+         0x00},
         {"the node id is not compared", true, {bytes(otherNode)}, {"RespuestaPLC 2 5 11"}, 0, 0x66},
-        {"not matched", false, {bytes(olderRead), bytes(own)},
-         {"RespuestaPLC 1 4 11", "RespuestaPLC 1 5 11"}, 0, 0x11},
+        {"not matched",
+         false,
+         {bytes(olderRead), bytes(own)},
+         {"RespuestaPLC 1 4 11", "RespuestaPLC 1 5 11"},
+         0,
+         0x11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +168,8 @@ TEST_F(ReceiveEngineTiming, MatchedRepliesDropALeftoverAndTheRequestWaitsForItsO
         const qint64 t0 = clock.now();
         for (const Step& step : c.steps) ASSERT_TRUE(play(step));
         QStringList got = takeEvents();
-        for (auto& e : got) e.replace(QStringLiteral("@%1").arg(t0 + 1000), QStringLiteral("@1000"));
+        for (auto& e : got)
+            e.replace(QStringLiteral("@%1").arg(t0 + 1000), QStringLiteral("@1000"));
         EXPECT_EQ(got, c.expected);
         EXPECT_EQ(leftovers, c.leftovers);
         EXPECT_EQ(ztk->Dato(0).valueOr(-1), c.dato0);
@@ -242,9 +278,12 @@ TEST_F(ReceiveEngine, LineErrorFlushesTheInputButLeavesTheTimers) {
 }
 
 TEST(AutoWatchdog, IsTheTimeOf64BitsRoundedHalfToEven) {
-    struct Case { int baud; int ms; };
-    const Case cases[] = {{4800, 133}, {9600, 67}, {19200, 33}, {1200, 533}, {600, 1067},
-                          {256000, 2}, {128000, 5}, {0, 0}};
+    struct Case {
+        int baud;
+        int ms;
+    };
+    const Case cases[] = {{4800, 133}, {9600, 67},  {19200, 33}, {1200, 533},
+                          {600, 1067}, {256000, 2}, {128000, 5}, {0, 0}};
     for (const auto& c : cases) EXPECT_EQ(autoWatchdogMs(c.baud), c.ms) << c.baud;
 }
 
@@ -346,7 +385,8 @@ TEST_F(ReceiveEngine, SnifferNotificationWithNothingToReadReportsNothing) {
 }
 
 TEST_F(ReceiveEngine, OutputSentHandsOutTheReceiveCounterByReference) {
-    QObject::connect(ztk.get(), &CommZTK90::TxCompletado, [](qint64, qint64& rxs, qint32) { rxs = 42; });
+    QObject::connect(ztk.get(), &CommZTK90::TxCompletado,
+                     [](qint64, qint64& rxs, qint32) { rxs = 42; });
     ASSERT_TRUE(ztk->EnviarPLC(1, 5));
     port->deposit("xyz");
     port->notify(CommEvent::Send);

@@ -17,15 +17,21 @@ TEST_F(Requests, EachOperationSendsItsFrame) {
     };
     const Case cases[] = {
         {"RecibirPLC(1, 5)", [&] { return ztk->RecibirPLC(1, 5); },
-         hex("010b0500000000000000000000000000000000" "0f")},
+         hex("010b0500000000000000000000000000000000"
+             "0f")},
         {"RecibirPLC(1, 300)", [&] { return ztk->RecibirPLC(1, 300); },
-         hex("011b2c00000000000000000000000000000000" "36")},
+         hex("011b2c00000000000000000000000000000000"
+             "36")},
         {"PorComando(1, 11, 5) is the same frame as RecibirPLC(1, 5)",
-         [&] { return ztk->PorComando(1, 11, 5); }, hex("010b0500000000000000000000000000000000" "0f")},
+         [&] { return ztk->PorComando(1, 11, 5); },
+         hex("010b0500000000000000000000000000000000"
+             "0f")},
         {"LecturaAnalogica(1)", [&] { return ztk->LecturaAnalogica(1); },
-         hex("01080000000000000000000000000000000000" "09")},
+         hex("01080000000000000000000000000000000000"
+             "09")},
         {"EcrituraAnalogica(1)", [&] { return ztk->EcrituraAnalogica(1); },
-         hex("01090000000000000000000000000000000000" "08")},
+         hex("01090000000000000000000000000000000000"
+             "08")},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -39,7 +45,10 @@ TEST_F(Requests, EachOperationSendsItsFrame) {
 TEST_F(Requests, WriteCarriesTheTransmitDataArea) {
     for (int i = 0; i < 16; ++i) ASSERT_TRUE(ztk->setDato(i, i + 1).ok());
     ASSERT_TRUE(ztk->EnviarPLC(1, 5));
-    EXPECT_EQ(port->written[0].toHex(), hex("010a05" "0102030405060708090a0b0c0d0e0f10" "1e").toHex());
+    EXPECT_EQ(port->written[0].toHex(), hex("010a05"
+                                            "0102030405060708090a0b0c0d0e0f10"
+                                            "1e")
+                                            .toHex());
 }
 
 TEST_F(Requests, AnalogRequestsShiftTheTransmitDataForGood) {
@@ -64,19 +73,31 @@ TEST_F(Requests, ArgumentProblemsAreReportedButTheFrameStillGoesOut) {
         QByteArray head;  // first three bytes sent, empty when nothing may be sent
     };
     const Case cases[] = {
-        {"id 0", [&] { return ztk->RecibirPLC(0, 5); },
-         {"ErrorComm 6 El ID está fuera del rango 1 - 255"}, hex("000b05")},
+        {"id 0",
+         [&] { return ztk->RecibirPLC(0, 5); },
+         {"ErrorComm 6 El ID está fuera del rango 1 - 255"},
+         hex("000b05")},
         {"block 5", [&] { return ztk->EnviarPLC(1, 5); }, {}, hex("010a05")},
         {"block 300", [&] { return ztk->EnviarPLC(1, 300); }, {}, hex("011a2c")},
-        {"block 240", [&] { return ztk->EnviarPLC(1, 240); },
-         {"ErrorComm 6 El Bloque está fuera del rango 0 - 37; 256 - 511"}, hex("010af0")},
-        {"id 0 and block 100: the last problem is the one told", [&] { return ztk->RecibirPLC(0, 100); },
-         {"ErrorComm 6 El Bloque está fuera del rango 0 - 37; 256 - 511"}, hex("000b64")},
-        {"block -1 has no block byte: nothing is sent", [&] { return ztk->RecibirPLC(1, -1); },
-         {"ErrorComm 6 El Bloque está fuera del rango 0 - 37; 256 - 511"}, {}},
-        {"block 512 has no block byte: nothing is sent", [&] { return ztk->EnviarPLC(1, 512); },
-         {"ErrorComm 6 El Bloque está fuera del rango 0 - 37; 256 - 511"}, {}},
-        {"raw commands do not check their block", [&] { return ztk->PorComando(1, 0x0A, 240); }, {},
+        {"block 240",
+         [&] { return ztk->EnviarPLC(1, 240); },
+         {"ErrorComm 6 El Bloque está fuera del rango 0 - 37; 256 - 511"},
+         hex("010af0")},
+        {"id 0 and block 100: the last problem is the one told",
+         [&] { return ztk->RecibirPLC(0, 100); },
+         {"ErrorComm 6 El Bloque está fuera del rango 0 - 37; 256 - 511"},
+         hex("000b64")},
+        {"block -1 has no block byte: nothing is sent",
+         [&] { return ztk->RecibirPLC(1, -1); },
+         {"ErrorComm 6 El Bloque está fuera del rango 0 - 37; 256 - 511"},
+         {}},
+        {"block 512 has no block byte: nothing is sent",
+         [&] { return ztk->EnviarPLC(1, 512); },
+         {"ErrorComm 6 El Bloque está fuera del rango 0 - 37; 256 - 511"},
+         {}},
+        {"raw commands do not check their block",
+         [&] { return ztk->PorComando(1, 0x0A, 240); },
+         {},
          hex("010af0")},
     };
     for (const auto& c : cases) {
@@ -97,8 +118,8 @@ TEST_F(Requests, ArgumentProblemsAreReportedButTheFrameStillGoesOut) {
 
 TEST_F(Requests, StepsRunInOrderOnAClosedPort) {
     ASSERT_TRUE(ztk->EnviarPLC(1, 5));
-    EXPECT_EQ(port->log, QStringList({"settings 4800,e,8,2", "dtr 0", "open", "clear in", "clear out",
-                                      "output"}));
+    EXPECT_EQ(port->log, QStringList({"settings 4800,e,8,2", "dtr 0", "open", "clear in",
+                                      "clear out", "output"}));
     port->log.clear();
     ASSERT_TRUE(ztk->RecibirPLC(1, 5));  // reads too empty what was received before them
     EXPECT_EQ(port->log, QStringList({"clear in", "clear out", "output"}));
@@ -142,8 +163,8 @@ TEST_F(Requests, PortThatCannotOpenIsReportedOnceAndTheWatchdogStillRuns) {
     EXPECT_EQ(ztk->TXs(), 1);
     EXPECT_TRUE(port->written.isEmpty());
     clock.advance(1000);
-    EXPECT_EQ(takeEvents(), QStringList({"ErrorComm 8002 No existe el puerto COM1",
-                                         "PerroGuardian 1 0 @1000"}));
+    EXPECT_EQ(takeEvents(),
+              QStringList({"ErrorComm 8002 No existe el puerto COM1", "PerroGuardian 1 0 @1000"}));
 }
 
 TEST_F(Requests, DataPropertiesCheckTheirIndex) {
@@ -169,8 +190,10 @@ TEST_F(Requests, DataPropertiesCheckTheirIndex) {
 TEST_F(Requests, WordReadsLittleEndianSigned) {
     ASSERT_TRUE(ztk->RecibirPLC(1, 5));
     ztklink::frame::Data d{};
-    d[0] = 0x02; d[1] = 0x01;  // 258
-    d[2] = 0xFF; d[3] = 0xFF;  // -1
+    d[0] = 0x02;
+    d[1] = 0x01;  // 258
+    d[2] = 0xFF;
+    d[3] = 0xFF;  // -1
     port->receive(ztklink::frame::toByteArray(ztklink::frame::blockFrame(1, 0x0B, 5, d)));
     EXPECT_EQ(ztk->Word(0).value(), 258);
     EXPECT_EQ(ztk->Word(2).value(), -1);

@@ -58,7 +58,8 @@ TEST(SerialDevices, ListingReadsSysfsAndUdevBelowTheRoot) {
     root.addUart(QStringLiteral("ttyS0"), 0x10002040);
     root.addUart(QStringLiteral("ttyS5"), 0, false);  // a slot the 8250 driver keeps, no chip
     root.addVirtualTty(QStringLiteral("tty1"));
-    root.addUdevProperty(QStringLiteral("188:0"), QStringLiteral("ID_MM_DEVICE_IGNORE"), QStringLiteral("1"));
+    root.addUdevProperty(QStringLiteral("188:0"), QStringLiteral("ID_MM_DEVICE_IGNORE"),
+                         QStringLiteral("1"));
 
     const QList<SerialDevice> found = listSerialDevices(root.path());
     QStringList paths;
@@ -67,7 +68,8 @@ TEST(SerialDevices, ListingReadsSysfsAndUdevBelowTheRoot) {
     ASSERT_EQ(found.size(), 3);
 
     const SerialDevice& ftdi = found[1];
-    EXPECT_EQ(ftdi.path, QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A5XK3RJH-if00-port0"));
+    EXPECT_EQ(ftdi.path,
+              QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A5XK3RJH-if00-port0"));
     EXPECT_EQ(ftdi.byId, ftdi.path);
     EXPECT_EQ(adapterName(ftdi), QStringLiteral("FTDI FT232R USB UART (A5XK3RJH)"));
     EXPECT_EQ(ftdi.vid + ':' + ftdi.pid, QStringLiteral("0403:6001"));

@@ -22,16 +22,21 @@ DriverClient::DriverClient(const QString& link, int baud, ztklink::ModeloPuertoP
     c.setPuertoPLC(port);
     c.setWatchDogAuto(false);
     (void)c.setWatchDogTime(watchdogMs);
-    QObject::connect(&c, &ztklink::CommZTK90::RespuestaPLC, [this](quint8 id, quint8 b, quint8 cmd) {
-        record({Event::Reply, id, b, cmd});
+    QObject::connect(&c, &ztklink::CommZTK90::RespuestaPLC,
+                     [this](quint8 id, quint8 b, quint8 cmd) {
+                         record({Event::Reply, id, b, cmd});
+                     });
+    QObject::connect(&c, &ztklink::CommZTK90::ErrorComm, [this](qint32 er, const QString&) {
+        record({Event::Error, er});
     });
-    QObject::connect(&c, &ztklink::CommZTK90::ErrorComm,
-                     [this](qint32 er, const QString&) { record({Event::Error, er}); });
-    QObject::connect(&c, &ztklink::CommZTK90::RespuestaPLCNoRecibida,
-                     [this](quint8 id, quint8 b) { record({Event::NoReply, id, b}); });
+    QObject::connect(&c, &ztklink::CommZTK90::RespuestaPLCNoRecibida, [this](quint8 id, quint8 b) {
+        record({Event::NoReply, id, b});
+    });
     QObject::connect(&c, &ztklink::CommZTK90::PerroGuardian,
                      [this](qint64, qint64) { record({Event::Watchdog}); });
-    QObject::connect(&c, &ztklink::CommZTK90::NewByte, [this](quint8 nb) { record({Event::Byte, nb}); });
+    QObject::connect(&c, &ztklink::CommZTK90::NewByte, [this](quint8 nb) {
+        record({Event::Byte, nb});
+    });
 }
 
 void DriverClient::record(Event e) {

@@ -15,9 +15,9 @@ namespace simtest {
 struct Event {
     enum Kind { Reply, Error, NoReply, Watchdog, Byte };
     Kind kind;
-    int a = 0;  // Reply: id; Error: number; NoReply: id; Byte: the byte
-    int b = 0;  // Reply, NoReply: block byte
-    int c = 0;  // Reply: command
+    int a = 0;        // Reply: id; Error: number; NoReply: id; Byte: the byte
+    int b = 0;        // Reply, NoReply: block byte
+    int c = 0;        // Reply: command
     qint64 atNs = 0;  // since the client was made
     bool operator==(const Event& o) const {
         return kind == o.kind && a == o.a && b == o.b && c == o.c;
@@ -32,7 +32,7 @@ inline Event watchdog() { return {Event::Watchdog}; }
 // A CommZTK90 on the real QSerialPort implementation, with COMM 1 mapped to a simulator's
 // link, recording every event it raises.
 class DriverClient {
-public:
+  public:
     DriverClient(const QString& link, int baud, ztklink::ModeloPuertoPLC port, int watchdogMs);
 
     ztklink::CommZTK90& control() { return *control_; }
@@ -54,7 +54,7 @@ public:
     void setData(const ztklink::frame::Data& data);
     ztklink::frame::Data data() const;
 
-private:
+  private:
     void record(Event e);
 
     std::unique_ptr<ztklink::CommZTK90> control_;

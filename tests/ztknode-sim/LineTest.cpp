@@ -22,7 +22,8 @@ TEST(FaultPlan, HitsEveryNthReplyWithTheStrongestFault) {
         {"none", {}, {F::None, F::None, F::None}},
         {"drop every 3rd", {.drop = 3}, {F::None, F::None, F::Drop, F::None, F::None, F::Drop}},
         {"every one", {.corrupt = 1}, {F::Corrupt, F::Corrupt}},
-        {"partial beats corrupt", {.corrupt = 3, .partial = 2},
+        {"partial beats corrupt",
+         {.corrupt = 3, .partial = 2},
          {F::None, F::Partial, F::Corrupt, F::Partial, F::None, F::Partial}},
         {"drop beats partial", {.drop = 2, .partial = 2}, {F::None, F::Drop, F::None, F::Drop}},
         {"drop the 2nd only", {.dropOnce = 2}, {F::None, F::Drop, F::None, F::None, F::None}},
@@ -74,7 +75,8 @@ TEST(LineChunks, EachFaultPutsItsBytesOnTheLineInOrder) {
     EXPECT_EQ(plain[0].afterNs, 0);
     EXPECT_EQ(plain[0].bytes, whole);
 
-    EXPECT_TRUE(lineChunks({.fault = Fault::Drop, .garbageBefore = true}, reply, 2500, garbage).empty());
+    EXPECT_TRUE(
+        lineChunks({.fault = Fault::Drop, .garbageBefore = true}, reply, 2500, garbage).empty());
 
     const auto twice = lineChunks({.twice = true}, reply, 2500, garbage);
     ASSERT_EQ(twice.size(), 1u);
@@ -99,7 +101,8 @@ TEST(LineChunks, EachFaultPutsItsBytesOnTheLineInOrder) {
     EXPECT_GT(SilenceAfterGarbageNs, 50'000'000);
     EXPECT_EQ(before[1].bytes, whole);
 
-    const auto partialTwice = lineChunks({.fault = Fault::Partial, .twice = true}, reply, 0, garbage);
+    const auto partialTwice =
+        lineChunks({.fault = Fault::Partial, .twice = true}, reply, 0, garbage);
     ASSERT_EQ(partialTwice.size(), 1u);
     EXPECT_EQ(partialTwice[0].bytes, whole.left(PartialBytes) + whole.left(PartialBytes));
 }
@@ -150,7 +153,8 @@ TEST(LineTiming, FrameTimeFollowsTheCharacterFraming) {
 }
 
 TEST(FrameLog, LineHasDirectionTimeAndHexBytes) {
-    EXPECT_EQ(logLine(Direction::Received, 1234, QByteArray::fromHex("010B00FF")), "< 1234 01 0B 00 FF\n");
+    EXPECT_EQ(logLine(Direction::Received, 1234, QByteArray::fromHex("010B00FF")),
+              "< 1234 01 0B 00 FF\n");
     EXPECT_EQ(logLine(Direction::Sent, 0, QByteArray::fromHex("0a")), "> 0 0A\n");
 }
 

@@ -17,7 +17,8 @@ Data dataOf(std::initializer_list<int> bytes) {
     return d;
 }
 
-Bytes request(std::uint8_t command, std::uint8_t block, const Data& data = {}, std::uint8_t id = 1) {
+Bytes request(std::uint8_t command, std::uint8_t block, const Data& data = {},
+              std::uint8_t id = 1) {
     return frame::blockFrame(id, command, block, data);
 }
 
@@ -26,7 +27,8 @@ Bytes request(std::uint8_t command, std::uint8_t block, const Data& data = {}, s
 struct ProgrammedNode : ::testing::Test {
     // Priority 1 = block 5, priority 2 none, id485 3, id232 4, RS-232 9600, RS-485 19200,
     // PLC port A, 20 scan-list entries.
-    const Data header = dataOf({0x05, 0x00, 0xFF, 0xFF, 3, 4, 0x80, 0x25, 0x00, 0x4B, 0, 0, 0, 20, 0, 0});
+    const Data header =
+        dataOf({0x05, 0x00, 0xFF, 0xFF, 3, 4, 0x80, 0x25, 0x00, 0x4B, 0, 0, 0, 20, 0, 0});
     // 192.168.1.20 / 255.255.0.0, TCP port 502 high byte first, high memory in use.
     const Data network = dataOf({192, 168, 1, 20, 255, 255, 0, 0, 0x01, 0xF6, 0, 0, 0, 0, 0, 0x48});
     const Data scan1 = dataOf({10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25});
@@ -36,10 +38,12 @@ struct ProgrammedNode : ::testing::Test {
     Node node;
 
     void SetUp() override {
-        for (const auto& [block, data] : {std::pair{5, header}, {6, network}, {1, scan1}, {2, scan2}, {7, scan7}}) {
+        for (const auto& [block, data] :
+             {std::pair{5, header}, {6, network}, {1, scan1}, {2, scan2}, {7, scan7}}) {
             const auto ack = node.respond(request(Command::Write, block, data));
             ASSERT_TRUE(ack);
-            EXPECT_EQ(*ack, request(Command::Write, block, data)) << "acknowledgement of block " << block;
+            EXPECT_EQ(*ack, request(Command::Write, block, data))
+                << "acknowledgement of block " << block;
         }
     }
 
@@ -89,7 +93,8 @@ TEST(Node, AFlippedCellInvertsWhatEachWriteLeavesThere) {
 }
 
 TEST_F(ProgrammedNode, InformationBlocksDescribeTheProgram) {
-    EXPECT_EQ(read(0), dataOf({1, 15, 4, 0, 0x05, 0x00, 0xFF, 0xFF, 20, 1, 168, 192, 0, 0, 255, 255}));
+    EXPECT_EQ(read(0),
+              dataOf({1, 15, 4, 0, 0x05, 0x00, 0xFF, 0xFF, 20, 1, 168, 192, 0, 0, 255, 255}));
     EXPECT_EQ(read(1), dataOf({0xF6, 0x01, 0x80, 0x25, 0x00, 0x4B, 20, 0, 4, 3, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -104,8 +109,10 @@ TEST(Node, FreshNodeReportsItsIdentityAndDefaults) {
     const auto b0 = node.respond(request(Command::Read, 0));
     const auto b1 = node.respond(request(Command::Read, 1));
     ASSERT_TRUE(b0 && b1);
-    // Version 2.05, model 0x107, no priority blocks, IP 0.0.0.0, mask 255.255.255.0 last part first.
-    EXPECT_EQ(frame::dataOf(*b0), dataOf({2, 5, 0x07, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 255, 255, 255}));
+    // Version 2.05, model 0x107, no priority blocks, IP 0.0.0.0, mask 255.255.255.0 last part
+    // first.
+    EXPECT_EQ(frame::dataOf(*b0),
+              dataOf({2, 5, 0x07, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 255, 255, 255}));
     // TCP 502, 4800 and 19200 low byte first, no blocks, ids 2, port B.
     EXPECT_EQ(frame::dataOf(*b1), dataOf({0xF6, 0x01, 0xC0, 0x12, 0x00, 0x4B, 0, 0, 2, 2, 1}));
     std::vector<std::uint8_t> all32;
@@ -163,15 +170,19 @@ TEST(Node, StaysSilentOnRequestsItMustNotAnswer) {
 TEST(ModeSwitch, CheckValuesMatchTheCommandsTheConfiguratorSends) {
     const std::uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     EXPECT_EQ(crc16Modbus(check, 9), 0x4B37);
-    EXPECT_EQ(modeSwitchData(InspectedMarker), dataOf({0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFD, 0xA9}));
-    EXPECT_EQ(modeSwitchData(NormalMarker), dataOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x57, 0x03}));
+    EXPECT_EQ(modeSwitchData(InspectedMarker),
+              dataOf({0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFD, 0xA9}));
+    EXPECT_EQ(modeSwitchData(NormalMarker),
+              dataOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x57, 0x03}));
 }
 
 TEST(ModeSwitch, InspectedNodeAnswersOnlyTheSwitchBack) {
     Node node;
-    const auto toInspected = node.respond(request(Command::Write, ModeSwitchBlock, modeSwitchData(InspectedMarker)));
+    const auto toInspected =
+        node.respond(request(Command::Write, ModeSwitchBlock, modeSwitchData(InspectedMarker)));
     ASSERT_TRUE(toInspected);
-    EXPECT_EQ(*toInspected, request(Command::Write, ModeSwitchBlock, modeSwitchData(InspectedMarker)));
+    EXPECT_EQ(*toInspected,
+              request(Command::Write, ModeSwitchBlock, modeSwitchData(InspectedMarker)));
     EXPECT_EQ(node.mode(), Mode::Inspected);
 
     const auto before = node.memory();
@@ -179,7 +190,8 @@ TEST(ModeSwitch, InspectedNodeAnswersOnlyTheSwitchBack) {
     EXPECT_FALSE(node.respond(request(Command::Write, 5, dataOf({7, 0}))));
     EXPECT_EQ(node.memory(), before);
 
-    const auto toNormal = node.respond(request(Command::Write, ModeSwitchBlock, modeSwitchData(NormalMarker)));
+    const auto toNormal =
+        node.respond(request(Command::Write, ModeSwitchBlock, modeSwitchData(NormalMarker)));
     ASSERT_TRUE(toNormal);
     EXPECT_EQ((*toNormal)[2], ModeSwitchBlock);
     EXPECT_EQ(node.mode(), Mode::Normal);
@@ -204,7 +216,8 @@ TEST(Node, AnalogRepliesUseTheAnalogLayout) {
     EXPECT_EQ((*first)[18], 0) << "analog data stops at offset 17";
     EXPECT_NE(*first, *second) << "the inputs move between two readings";
 
-    const Data outputs = dataOf({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF});
+    const Data outputs = dataOf({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA,
+                                 0xAB, 0xAC, 0xAD, 0xAE, 0xAF});
     const auto written = node.respond(frame::analogFrame(1, Command::AnalogWrite, outputs));
     ASSERT_TRUE(written);
     EXPECT_EQ(*written, frame::analogFrame(1, Command::AnalogWrite, outputs));

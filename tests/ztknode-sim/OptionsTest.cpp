@@ -26,12 +26,26 @@ TEST(Options, DefaultsAreAFreshNodeOnAQuietLine) {
 }
 
 TEST(Options, EveryOptionIsTaken) {
-    const auto parsed = parse({"--link", "/tmp/n", "--model", "1", "--sw", "2.05", "--framing", "8e2",
-                               "--baud", "9600", "--pace", "--log", "/tmp/l", "--drop", "5",
-                               "--corrupt", "6", "--partial", "7", "--delay", "30", "--flip", "216",
-                               "--flip", "0", "--garbage-before", "8", "--garbage-after", "9",
-                               "--twice", "10", "--late", "11", "--late-ms", "4000",
-                               "--drop-once", "12", "--stall-once", "13"});
+    const auto parsed = parse({"--link",    "/tmp/n",
+                               "--model",   "1",
+                               "--sw",      "2.05",
+                               "--framing", "8e2",
+                               "--baud",    "9600",
+                               "--pace",    "--log",
+                               "/tmp/l",    "--drop",
+                               "5",         "--corrupt",
+                               "6",         "--partial",
+                               "7",         "--delay",
+                               "30",        "--flip",
+                               "216",       "--flip",
+                               "0",         "--garbage-before",
+                               "8",         "--garbage-after",
+                               "9",         "--twice",
+                               "10",        "--late",
+                               "11",        "--late-ms",
+                               "4000",      "--drop-once",
+                               "12",        "--stall-once",
+                               "13"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const auto& o = std::get<Options>(parsed);
     EXPECT_EQ(o.identity.model, 1);
@@ -63,11 +77,11 @@ TEST(Options, HelpIsInSpanish) {
     EXPECT_TRUE(help.startsWith("Uso: ")) << help.toStdString();
     EXPECT_TRUE(help.contains("[opciones]")) << help.toStdString();
     for (const char* text : {"Opciones:", "Muestra esta ayuda.", "--link <RUTA>",
-                             "Enlace simbólico",
-                             "--flip <POSICIÓN>", "--garbage-before <N>"})
+                             "Enlace simbólico", "--flip <POSICIÓN>", "--garbage-before <N>"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(text))) << text << "\n" << help.toStdString();
     for (const char* english : {"Usage", "Options", "Show", "the node", "every"})
-        EXPECT_FALSE(help.contains(QLatin1String(english))) << english << "\n" << help.toStdString();
+        EXPECT_FALSE(help.contains(QLatin1String(english))) << english << "\n"
+                                                            << help.toStdString();
 }
 
 TEST(Options, BadCommandLinesAreRefusedWithAReason) {

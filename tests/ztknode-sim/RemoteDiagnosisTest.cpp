@@ -27,11 +27,12 @@ using brisa::diagnosis::Finding;
 namespace {
 
 class RemoteDiagnosisOnSer2net : public SimBehindSer2net {
-protected:
+  protected:
     static void SetUpTestSuite() {
         // Where no name server answers, the unknown name's lookup lasts as long as the
         // resolver's own retries: one try of one second each.
-        if (qEnvironmentVariableIsEmpty("RES_OPTIONS")) qputenv("RES_OPTIONS", "timeout:1 attempts:1");
+        if (qEnvironmentVariableIsEmpty("RES_OPTIONS"))
+            qputenv("RES_OPTIONS", "timeout:1 attempts:1");
     }
 
     // check -> verdict ("ok", "aviso", "falla"), in the order given, joined for messages.
@@ -49,7 +50,8 @@ protected:
         EXPECT_TRUE(testsupport::waitUntil([&] { return done; }, testsupport::scaledMs(8000)));
         if (findings) *findings = got;
         QStringList verdicts;
-        for (const Finding& f : got) verdicts << f.check + QLatin1Char('=') + brisa::diagnosis::verdictName(f.verdict);
+        for (const Finding& f : got)
+            verdicts << f.check + QLatin1Char('=') + brisa::diagnosis::verdictName(f.verdict);
         return verdicts.join(u' ');
     }
 
@@ -58,7 +60,6 @@ protected:
         for (const Finding& f : findings) lines << f.check + QStringLiteral(": ") + f.message;
         return lines.join(u'\n').toStdString();
     }
-
 };
 
 TEST_F(RemoteDiagnosisOnSer2net, EachStageHasItsVerdictAndTheFailingOneIsNamed) {
@@ -123,7 +124,8 @@ TEST_F(RemoteDiagnosisOnSer2net, EachStageHasItsVerdictAndTheFailingOneIsNamed) 
         QList<Finding> findings;
         QElapsedTimer took;
         took.start();
-        EXPECT_EQ(diagnose(c.address, &findings), QString::fromLatin1(c.verdicts)) << said(findings);
+        EXPECT_EQ(diagnose(c.address, &findings), QString::fromLatin1(c.verdicts))
+            << said(findings);
         std::cout << c.what << ": " << took.elapsed() << " ms" << std::endl;
         // Nothing of ours reached the node.
         if (!c.greetingReachesLine) {
@@ -132,7 +134,8 @@ TEST_F(RemoteDiagnosisOnSer2net, EachStageHasItsVerdictAndTheFailingOneIsNamed) 
         for (const Finding& f : findings) {
             EXPECT_FALSE(f.message.isEmpty());
             if (f.verdict == brisa::diagnosis::Verdict::Ok) continue;
-            EXPECT_TRUE(f.message.contains(QString::fromUtf8(c.messageHas))) << f.message.toStdString();
+            EXPECT_TRUE(f.message.contains(QString::fromUtf8(c.messageHas)))
+                << f.message.toStdString();
             EXPECT_FALSE(f.fix.isEmpty()) << f.check.toStdString();
         }
     }

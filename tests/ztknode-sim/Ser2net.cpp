@@ -35,13 +35,15 @@ bool Ser2net::runOpenssl(const QStringList& args) {
     const bool ended = testsupport::waitUntil([&] { return p.state() == QProcess::NotRunning; },
                                               testsupport::scaledMs(10000));
     if (ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return true;
-    error_ = QStringLiteral("openssl %1: %2").arg(args.join(u' '), QString::fromLocal8Bit(p.readAll()));
+    error_ =
+        QStringLiteral("openssl %1: %2").arg(args.join(u' '), QString::fromLocal8Bit(p.readAll()));
     return false;
 }
 
 bool Ser2net::makeCertificates() {
-    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"),
+                         QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                         QStringLiteral("-nodes")};
     auto ca = [&](const QString& name) {
         return runOpenssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
                           QStringList{QStringLiteral("-keyout"), name + QStringLiteral(".key"),
@@ -50,7 +52,8 @@ bool Ser2net::makeCertificates() {
                                       QStringLiteral("-subj"), QStringLiteral("/CN=") + name});
     };
     QFile ext(dir_.filePath(QStringLiteral("server.ext")));
-    if (!ext.open(QIODevice::WriteOnly) || ext.write("subjectAltName=IP:127.0.0.1\n") < 0) return false;
+    if (!ext.open(QIODevice::WriteOnly) || ext.write("subjectAltName=IP:127.0.0.1\n") < 0)
+        return false;
     ext.close();
     return ca(QStringLiteral("ca")) && ca(QStringLiteral("other-ca")) &&
            runOpenssl(QStringList{QStringLiteral("req")} + ec +
@@ -58,8 +61,8 @@ bool Ser2net::makeCertificates() {
                                   QStringLiteral("-out"), QStringLiteral("server.csr"),
                                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")}) &&
            runOpenssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                       QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
-                       QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                       QStringLiteral("server.csr"), QStringLiteral("-CA"),
+                       QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
                        QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
                        QStringLiteral("server.pem"), QStringLiteral("-days"), QStringLiteral("2"),
                        QStringLiteral("-extfile"), QStringLiteral("server.ext")});
@@ -82,12 +85,13 @@ bool Ser2net::restart() {
                                        QStringLiteral("telnet(rfc2217),")};
     for (int i = 0; i < Accepters; ++i) {
         if (!serves(Accepter(i))) continue;
-        config += QStringLiteral("connection: &c%1\n  accepter: %2tcp,127.0.0.1,%3\n  connector: %4\n")
-                      .arg(i)
-                      .arg(stacks[i])
-                      .arg(ports_[i])
-                      .arg(connector)
-                      .toUtf8();
+        config +=
+            QStringLiteral("connection: &c%1\n  accepter: %2tcp,127.0.0.1,%3\n  connector: %4\n")
+                .arg(i)
+                .arg(stacks[i])
+                .arg(ports_[i])
+                .arg(connector)
+                .toUtf8();
         if (Accepter(i) == Accepter::Rfc2217Kick) config += "  options:\n    kickolduser: true\n";
     }
     const QString configFile = dir_.filePath(QStringLiteral("ser2net.yaml"));
@@ -112,7 +116,9 @@ bool Ser2net::waitUntilServing() {
         for (int i = 0; i < Accepters; ++i) {
             if (!serves(Accepter(i))) continue;
             // "  N: 0100007F:PORT 00000000:0000 0A ...": 127.0.0.1, this port, LISTEN.
-            const QByteArray local = QByteArrayLiteral("0100007F:") + QByteArray::number(ports_[i], 16).toUpper().rightJustified(4, '0');
+            const QByteArray local =
+                QByteArrayLiteral("0100007F:") +
+                QByteArray::number(ports_[i], 16).toUpper().rightJustified(4, '0');
             if (!text.contains(local + QByteArrayLiteral(" 00000000:0000 0A"))) return false;
         }
         return true;
@@ -144,7 +150,8 @@ bool Ser2net::serves(Accepter a) const {
 
 QString Ser2net::address(Accepter a) const {
     static const char* schemes[] = {"tcp", "rfc2217", "tcp+tls", "rfc2217+tls", "rfc2217"};
-    QString s = QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(schemes[int(a)])).arg(ports_[int(a)]);
+    QString s =
+        QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(schemes[int(a)])).arg(ports_[int(a)]);
     if (a == Accepter::RawTls || a == Accepter::Rfc2217Tls) s += QStringLiteral("?ca=") + caFile();
     return s;
 }

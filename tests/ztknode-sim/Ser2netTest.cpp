@@ -30,12 +30,13 @@ const int Watchdog = testsupport::scaledMs(2000);
 // What went over the line both ways, as the driver saw it, in the simulator log's form.
 struct Tap {
     explicit Tap(ztklink::CommZTK90& c) {
-        QObject::connect(&c, &ztklink::CommZTK90::frameTraffic,
-                         [this](ztklink::FrameDirection d, const QByteArray& bytes, ztklink::FrameVerdict) {
-                             if (bytes.isEmpty()) return;
-                             frames << QString::fromLatin1((d == ztklink::FrameDirection::ToNode ? "< " : "> ") +
-                                                           bytes.toHex(' ').toUpper());
-                         });
+        QObject::connect(
+            &c, &ztklink::CommZTK90::frameTraffic,
+            [this](ztklink::FrameDirection d, const QByteArray& bytes, ztklink::FrameVerdict) {
+                if (bytes.isEmpty()) return;
+                frames << QString::fromLatin1((d == ztklink::FrameDirection::ToNode ? "< " : "> ") +
+                                              bytes.toHex(' ').toUpper());
+            });
     }
     QStringList frames;
 };
@@ -203,16 +204,24 @@ TEST_F(OnSer2net, RefusalsSayWhyAndSendNothing) {
     };
     const Case cases[] = {
         {"a certificate of another CA",
-         QStringLiteral("tcp+tls://127.0.0.1:%1?ca=%2").arg(server.port(Accepter::RawTls)).arg(server.otherCaFile()),
+         QStringLiteral("tcp+tls://127.0.0.1:%1?ca=%2")
+             .arg(server.port(Accepter::RawTls))
+             .arg(server.otherCaFile()),
          "no está firmado por la CA"},
         {"a server without TLS",
-         QStringLiteral("rfc2217+tls://127.0.0.1:%1?ca=%2").arg(server.port(Accepter::Rfc2217)).arg(server.caFile()),
+         QStringLiteral("rfc2217+tls://127.0.0.1:%1?ca=%2")
+             .arg(server.port(Accepter::Rfc2217))
+             .arg(server.caFile()),
          "TLS"},
         {"a pinned certificate that is not the server's",
-         QStringLiteral("tcp+tls://127.0.0.1:%1?pin=%2").arg(server.port(Accepter::RawTls)).arg(server.caFile()),
+         QStringLiteral("tcp+tls://127.0.0.1:%1?pin=%2")
+             .arg(server.port(Accepter::RawTls))
+             .arg(server.caFile()),
          "no es el fijado"},
-        {"a closed port", QStringLiteral("rfc2217://127.0.0.1:%1").arg(closed), "rechazó la conexión"},
-        {"an unknown host name", QStringLiteral("tcp://nodo-inexistente.invalid:4001"), "no se encuentra"},
+        {"a closed port", QStringLiteral("rfc2217://127.0.0.1:%1").arg(closed),
+         "rechazó la conexión"},
+        {"an unknown host name", QStringLiteral("tcp://nodo-inexistente.invalid:4001"),
+         "no se encuentra"},
     };
     QStringList written;
     for (const Case& c : cases) {
@@ -241,7 +250,8 @@ TEST_F(OnSer2net, RefusalsSayWhyAndSendNothing) {
     }
     // A TLS greeting may have reached the line through a server without TLS; the request never.
     ASSERT_FALSE(written.isEmpty());
-    for (const QString& frame : written) EXPECT_FALSE(logged().contains(frame)) << frame.toStdString();
+    for (const QString& frame : written)
+        EXPECT_FALSE(logged().contains(frame)) << frame.toStdString();
 }
 
 // A server that speaks something else than the address says is named for what it speaks, and

@@ -1,7 +1,6 @@
 // The simulator's life as a process: the link it makes, refuses and removes.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +22,7 @@ QString linkTarget(const QString& path) {
 }
 
 bool exists(const QString& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
@@ -48,21 +47,26 @@ TEST_P(SimSignals, StaleLinkIsReplacedAndRemovedOnSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Quit, SimSignals, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+                         [](const auto& info) {
+                             return info.param == SIGTERM ? "SIGTERM" : "SIGINT";
+                         });
 
 TEST(SimCommandLine, RefusesAPathThatIsNotItsOwnStaleLink) {
     const struct {
         const char* name;
         std::function<bool(const QString&)> make;
     } cases[] = {
-        {"regular file", [](const QString& p) {
+        {"regular file",
+         [](const QString& p) {
              QFile f(p);
              return f.open(QIODevice::WriteOnly) && f.write("keep me") == 7;
          }},
-        {"link to a file", [](const QString& p) {
+        {"link to a file",
+         [](const QString& p) {
              return ::symlink("/etc/hostname", QFile::encodeName(p).constData()) == 0;
          }},
-        {"link to a live terminal", [](const QString& p) {
+        {"link to a live terminal",
+         [](const QString& p) {
              return ::symlink("/dev/ptmx", QFile::encodeName(p).constData()) == 0;
          }},
     };
@@ -96,7 +100,8 @@ TEST(SimCommandLine, TakesOverTheLinkOfAKilledSimulator) {
     EXPECT_EQ(linkTarget(first.link()), served) << "a killed simulator removes nothing";
     testsupport::Pty other;  // the next terminal anybody opens: the killed one's number
     ASSERT_TRUE(other.ok());
-    EXPECT_FALSE(QFileInfo::exists(first.link())) << "the link leads to " << other.slavePath().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(first.link()))
+        << "the link leads to " << other.slavePath().toStdString();
     ASSERT_TRUE(first.start()) << first.standardError().constData();
     EXPECT_NE(linkTarget(first.link()), served);
     EXPECT_TRUE(QFileInfo::exists(first.link()));

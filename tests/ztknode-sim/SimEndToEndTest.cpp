@@ -1,16 +1,16 @@
 // The simulator as a process on a pseudo-terminal, driven through CommZTK90 and its real
 // QSerialPort implementation.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "DriverClient.h"
 #include "Node.h"
@@ -61,7 +61,8 @@ TEST(SimEndToEnd, QueryReadsTheNodeInformationBlocks) {
 TEST(SimEndToEnd, ProgramSurvivesReopeningAndReadsBackThroughTheImage) {
     SimProcess sim;
     ASSERT_TRUE(sim.start());
-    const Data header = dataOf({0x0F, 0x00, 0xFF, 0xFF, 3, 4, 0x80, 0x25, 0x00, 0x4B, 1, 0, 0, 3, 0, 0});
+    const Data header =
+        dataOf({0x0F, 0x00, 0xFF, 0xFF, 3, 4, 0x80, 0x25, 0x00, 0x4B, 1, 0, 0, 3, 0, 0});
     const Data network = dataOf({10, 0, 0, 7, 255, 255, 255, 0, 0xC3, 0x50});
     const Data scan = dataOf({7, 12, 3});
     {
@@ -99,7 +100,8 @@ TEST(SimEndToEnd, ModeSwitchAndInspectedCapture) {
     DriverClient client(sim.link(), 4800, ztklink::B, 400);
     const std::vector<int> scan = {7, 12, 3, 200};
     ASSERT_TRUE(client.write(1, dataOf({7, 12, 3, 200})));
-    ASSERT_TRUE(client.write(5, dataOf({0xFF, 0xFF, 0xFF, 0xFF, 2, 2, 0xC0, 0x12, 0x00, 0x4B, 1, 0, 0, 4})));
+    ASSERT_TRUE(client.write(
+        5, dataOf({0xFF, 0xFF, 0xFF, 0xFF, 2, 2, 0xC0, 0x12, 0x00, 0x4B, 1, 0, 0, 4})));
 
     // A wrong check value is not acknowledged.
     Data badCheck = nodesim::modeSwitchData(nodesim::InspectedMarker);
@@ -108,9 +110,11 @@ TEST(SimEndToEnd, ModeSwitchAndInspectedCapture) {
     client.setData(badCheck);
     ASSERT_TRUE(client.control().EnviarPLC(1, nodesim::ModeSwitchBlock));
     ASSERT_TRUE(client.waitFor(from, Event::Watchdog, Watchdog + testsupport::scaledMs(1000)));
-    EXPECT_EQ(client.eventsFrom(from), std::vector<Event>{watchdog()}) << describe(client.eventsFrom(from));
+    EXPECT_EQ(client.eventsFrom(from), std::vector<Event>{watchdog()})
+        << describe(client.eventsFrom(from));
 
-    const auto toInspected = client.write(nodesim::ModeSwitchBlock, nodesim::modeSwitchData(nodesim::InspectedMarker));
+    const auto toInspected =
+        client.write(nodesim::ModeSwitchBlock, nodesim::modeSwitchData(nodesim::InspectedMarker));
     ASSERT_TRUE(toInspected) << describe(client.events);
 
     from = client.events.size();
@@ -131,7 +135,8 @@ TEST(SimEndToEnd, ModeSwitchAndInspectedCapture) {
     for (std::size_t i = 0; i < bytes.size(); ++i)
         EXPECT_EQ(bytes[i], scan[(start - scan.begin() + i) % scan.size()]) << "byte " << i;
 
-    ASSERT_TRUE(client.write(nodesim::ModeSwitchBlock, nodesim::modeSwitchData(nodesim::NormalMarker)))
+    ASSERT_TRUE(
+        client.write(nodesim::ModeSwitchBlock, nodesim::modeSwitchData(nodesim::NormalMarker)))
         << describe(client.eventsFrom(from));
     // Back to normal: the node stopped its stream before it acknowledged, so nothing of it
     // follows the acknowledgement on the line; requests are answered cleanly, and a stray
@@ -160,8 +165,9 @@ TEST_P(SimFaults, EveryNthRequestShowsTheFaultsEvents) {
     ASSERT_TRUE(sim.start(GetParam().args));
     // The faulty reply ends with the watchdog; a good one (the simulator at full speed, 200 ms
     // of silence after garbage) must come well within it.
-    DriverClient client(sim.link(), 4800, ztklink::B,
-                        int(nodesim::SilenceAfterGarbageNs / 1'000'000) + testsupport::scaledMs(300));
+    DriverClient client(
+        sim.link(), 4800, ztklink::B,
+        int(nodesim::SilenceAfterGarbageNs / 1'000'000) + testsupport::scaledMs(300));
     std::vector<Event> expected;
     for (int request = 1; request <= 3; ++request) {
         const std::size_t from = client.events.size();
@@ -169,7 +175,8 @@ TEST_P(SimFaults, EveryNthRequestShowsTheFaultsEvents) {
         ASSERT_TRUE(testsupport::waitUntil(
             [&] {
                 for (std::size_t i = from; i < client.events.size(); ++i)
-                    if (client.events[i].kind == Event::Reply || client.events[i].kind == Event::Watchdog)
+                    if (client.events[i].kind == Event::Reply ||
+                        client.events[i].kind == Event::Watchdog)
                         return true;
                 return false;
             },
@@ -186,14 +193,15 @@ TEST_P(SimFaults, EveryNthRequestShowsTheFaultsEvents) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, SimFaults,
-    ::testing::Values(FaultCase{"drop", {"--drop", "2"}, {watchdog()}},
-                      FaultCase{"partial", {"--partial", "2"}, {noReply(1, 2), watchdog()}},
-                      FaultCase{"corrupt", {"--corrupt", "2"}, {error(93), watchdog()}},
-                      // The next request empties what is left behind the reply.
-                      FaultCase{"garbage_after", {"--garbage-after", "2"}, {reply(1, 2, 0x0B)}},
-                      // The receive gap drops the garbage before the reply comes.
-                      FaultCase{"garbage_before", {"--garbage-before", "2"}, {noReply(1, 2), reply(1, 2, 0x0B)}},
-                      FaultCase{"twice", {"--twice", "2"}, {reply(1, 2, 0x0B), reply(1, 2, 0x0B)}}),
+    ::testing::Values(
+        FaultCase{"drop", {"--drop", "2"}, {watchdog()}},
+        FaultCase{"partial", {"--partial", "2"}, {noReply(1, 2), watchdog()}},
+        FaultCase{"corrupt", {"--corrupt", "2"}, {error(93), watchdog()}},
+        // The next request empties what is left behind the reply.
+        FaultCase{"garbage_after", {"--garbage-after", "2"}, {reply(1, 2, 0x0B)}},
+        // The receive gap drops the garbage before the reply comes.
+        FaultCase{"garbage_before", {"--garbage-before", "2"}, {noReply(1, 2), reply(1, 2, 0x0B)}},
+        FaultCase{"twice", {"--twice", "2"}, {reply(1, 2, 0x0B), reply(1, 2, 0x0B)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A host slow to read (a loaded machine) still finds the garbage and the reply apart: the
@@ -201,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SimEndToEnd, GarbageBeforeAReplyWaitsUntilTheHostHasReadIt) {
     SimProcess sim;
     ASSERT_TRUE(sim.start({"--garbage-before", "1"}));
-    const int fd = ::open(QFile::encodeName(sim.link()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int fd =
+        ::open(QFile::encodeName(sim.link()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
     termios t{};
     ASSERT_EQ(::tcgetattr(fd, &t), 0);
@@ -311,8 +320,9 @@ TEST_P(SimPace, RoundTripTakesTwoFrameTimes) {
     }
     std::sort(trips.begin(), trips.end());
     const double medianMs = trips[trips.size() / 2] / 1e6;
-    std::printf("[ pace     ] %s: read round trip %.2f ms (min %.2f, max %.2f; line time %.2f ms)\n",
-                c.name, medianMs, trips.front() / 1e6, trips.back() / 1e6, c.expectedMs);
+    std::printf(
+        "[ pace     ] %s: read round trip %.2f ms (min %.2f, max %.2f; line time %.2f ms)\n",
+        c.name, medianMs, trips.front() / 1e6, trips.back() / 1e6, c.expectedMs);
     EXPECT_GE(medianMs, c.expectedMs - 1.0);
     // Beyond the line time: the simulator's timer and both processes' turns, a few
     // milliseconds quiet; the median leaves single stalls out.
@@ -321,7 +331,8 @@ TEST_P(SimPace, RoundTripTakesTwoFrameTimes) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, SimPace,
                          ::testing::Values(PaceCase{"b4800_8E2", 4800, ztklink::A, "8E2", 100.0},
-                                           PaceCase{"b19200_8N1", 19200, ztklink::B, "8N1", 20.833}),
+                                           PaceCase{"b19200_8N1", 19200, ztklink::B, "8N1",
+                                                    20.833}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimEndToEnd, AnalogReadingsMove) {

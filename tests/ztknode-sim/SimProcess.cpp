@@ -29,7 +29,8 @@ SimProcess::~SimProcess() {
 void SimProcess::launch(const QStringList& args) {
     out_.clear();
     err_.clear();
-    process_.start(QStringLiteral(ZTKNODE_SIM_PATH), QStringList{QStringLiteral("--link"), link_} + args);
+    process_.start(QStringLiteral(ZTKNODE_SIM_PATH),
+                   QStringList{QStringLiteral("--link"), link_} + args);
 }
 
 bool SimProcess::start(const QStringList& args, int timeoutMs) {
@@ -53,7 +54,8 @@ bool SimProcess::stop(int signal, int timeoutMs) {
     if (process_.state() == QProcess::NotRunning) return true;
     timeoutMs = orDefault(timeoutMs);
     const auto ended = [&] { return process_.state() == QProcess::NotRunning; };
-    if (process_.state() == QProcess::Running) ::kill(static_cast<pid_t>(process_.processId()), signal);
+    if (process_.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(process_.processId()), signal);
     if (testsupport::waitUntil(ended, timeoutMs)) return true;
     process_.kill();
     testsupport::waitUntil(ended, orDefault(-1));
@@ -65,7 +67,8 @@ bool SimProcess::stop(int signal, int timeoutMs) {
 namespace simtest {
 
 void SimProcess::kill() {
-    if (process_.state() == QProcess::Running) ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+    if (process_.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
 }
 
 QStringList SimProcess::loggedFrames(const QString& logFile) {
@@ -74,7 +77,8 @@ QStringList SimProcess::loggedFrames(const QString& logFile) {
     if (!log.open(QIODevice::ReadOnly)) return frames;
     for (const QByteArray& line : log.readAll().split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() > 2) frames << QString::fromLatin1(parts[0] + ' ' + parts.mid(2).join(' '));
+        if (parts.size() > 2)
+            frames << QString::fromLatin1(parts[0] + ' ' + parts.mid(2).join(' '));
     }
     return frames;
 }

@@ -12,7 +12,7 @@ namespace simtest {
 // One ztknode-sim process on a link in its own temporary folder. Whatever happens in the
 // test, the destructor stops the process (by its id) and removes the link.
 class SimProcess {
-public:
+  public:
     SimProcess();
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
@@ -43,7 +43,7 @@ public:
     QByteArray standardOutput() const { return out_; }
     QByteArray standardError() const { return err_; }
 
-private:
+  private:
     void launch(const QStringList& args);
 
     QTemporaryDir dir_;

@@ -25,10 +25,14 @@ QChar detectSeparator(const QString& text) {
     int commas = 0, semicolons = 0;
     bool quoted = false;
     for (const QChar c : text) {
-        if (c == u'"') quoted = !quoted;
-        else if (!quoted && (c == u'\n' || c == u'\r')) break;
-        else if (!quoted && c == u',') ++commas;
-        else if (!quoted && c == u';') ++semicolons;
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && (c == u'\n' || c == u'\r'))
+            break;
+        else if (!quoted && c == u',')
+            ++commas;
+        else if (!quoted && c == u';')
+            ++semicolons;
     }
     return semicolons > commas ? QChar(u';') : QChar(u',');
 }
@@ -69,8 +73,10 @@ std::variant<QList<CsvRecord>, QString> readCsv(const QString& text) {
                     quoted = false;
                 }
             } else {
-                if (c == u'\n') ++line;
-                else if (c == u'\r' && !(i + 1 < text.size() && text.at(i + 1) == u'\n')) ++line;
+                if (c == u'\n')
+                    ++line;
+                else if (c == u'\r' && !(i + 1 < text.size() && text.at(i + 1) == u'\n'))
+                    ++line;
                 field += c;
             }
             continue;
@@ -98,10 +104,14 @@ std::variant<QList<CsvRecord>, QString> readCsv(const QString& text) {
 
 QString actionName(Action a) {
     switch (a) {
-        case Action::Program: return QStringLiteral("program");
-        case Action::Verify: return QStringLiteral("verify");
-        case Action::Audit: return QStringLiteral("audit");
-        case Action::Query: return QStringLiteral("query");
+        case Action::Program:
+            return QStringLiteral("program");
+        case Action::Verify:
+            return QStringLiteral("verify");
+        case Action::Audit:
+            return QStringLiteral("audit");
+        case Action::Query:
+            return QStringLiteral("query");
     }
     return {};
 }
@@ -120,12 +130,18 @@ QString plain(const QString& text) {
 
 std::optional<Column> columnOf(const QString& header) {
     static const QHash<QString, Column> names{
-        {QStringLiteral("name"), Name},     {QStringLiteral("nombre"), Name},
-        {QStringLiteral("port"), Port},     {QStringLiteral("puerto"), Port},
-        {QStringLiteral("file"), File},     {QStringLiteral("archivo"), File},
-        {QStringLiteral("node"), Node},     {QStringLiteral("nodo"), Node},
-        {QStringLiteral("sw"), Sw},         {QStringLiteral("version"), Sw},
-        {QStringLiteral("action"), ActionColumn}, {QStringLiteral("accion"), ActionColumn},
+        {QStringLiteral("name"), Name},
+        {QStringLiteral("nombre"), Name},
+        {QStringLiteral("port"), Port},
+        {QStringLiteral("puerto"), Port},
+        {QStringLiteral("file"), File},
+        {QStringLiteral("archivo"), File},
+        {QStringLiteral("node"), Node},
+        {QStringLiteral("nodo"), Node},
+        {QStringLiteral("sw"), Sw},
+        {QStringLiteral("version"), Sw},
+        {QStringLiteral("action"), ActionColumn},
+        {QStringLiteral("accion"), ActionColumn},
     };
     const auto it = names.constFind(plain(header));
     if (it == names.cend()) return std::nullopt;
@@ -134,10 +150,14 @@ std::optional<Column> columnOf(const QString& header) {
 
 std::optional<Action> actionOf(const QString& text) {
     static const QHash<QString, Action> names{
-        {QStringLiteral("program"), Action::Program}, {QStringLiteral("programar"), Action::Program},
-        {QStringLiteral("verify"), Action::Verify},   {QStringLiteral("verificar"), Action::Verify},
-        {QStringLiteral("audit"), Action::Audit},     {QStringLiteral("auditar"), Action::Audit},
-        {QStringLiteral("query"), Action::Query},     {QStringLiteral("consultar"), Action::Query},
+        {QStringLiteral("program"), Action::Program},
+        {QStringLiteral("programar"), Action::Program},
+        {QStringLiteral("verify"), Action::Verify},
+        {QStringLiteral("verificar"), Action::Verify},
+        {QStringLiteral("audit"), Action::Audit},
+        {QStringLiteral("auditar"), Action::Audit},
+        {QStringLiteral("query"), Action::Query},
+        {QStringLiteral("consultar"), Action::Query},
     };
     const auto it = names.constFind(plain(text));
     if (it == names.cend()) return std::nullopt;
@@ -162,8 +182,9 @@ Plan readPlan(const QString& text, const QString& planFolder, const QString& set
     }
     const QList<CsvRecord>& records = std::get<QList<CsvRecord>>(parsed);
     if (records.isEmpty()) {
-        plan.faults << QStringLiteral("El plan está vacío: falta la fila de encabezados "
-                                      "(name, port, file, node, sw, action).");
+        plan.faults << QStringLiteral(
+            "El plan está vacío: falta la fila de encabezados "
+            "(name, port, file, node, sw, action).");
         return plan;
     }
     int at[ColumnCount];
@@ -173,9 +194,10 @@ Plan readPlan(const QString& text, const QString& planFolder, const QString& set
         if (headers[i].trimmed().isEmpty()) continue;
         const auto column = columnOf(headers[i]);
         if (!column)
-            plan.faults << QStringLiteral("Columna desconocida: \"%1\" (se esperan name, port, "
-                                          "file, node, sw, action o nombre, puerto, archivo, "
-                                          "nodo, version, accion).")
+            plan.faults << QStringLiteral(
+                               "Columna desconocida: \"%1\" (se esperan name, port, "
+                               "file, node, sw, action o nombre, puerto, archivo, "
+                               "nodo, version, accion).")
                                .arg(headers[i]);
         else if (at[*column] >= 0)
             plan.faults << QStringLiteral("La columna \"%1\" está repetida.").arg(headers[i]);
@@ -192,7 +214,9 @@ Plan readPlan(const QString& text, const QString& planFolder, const QString& set
     QHash<QString, int> names;  // name -> line of its first row
     for (qsizetype r = 1; r < records.size(); ++r) {
         const CsvRecord& rec = records[r];
-        const auto cell = [&](Column c) { return at[c] < 0 ? QString() : rec.fields.value(at[c]).trimmed(); };
+        const auto cell = [&](Column c) {
+            return at[c] < 0 ? QString() : rec.fields.value(at[c]).trimmed();
+        };
         if (std::all_of(rec.fields.begin(), rec.fields.end(),
                         [](const QString& f) { return f.trimmed().isEmpty(); }))
             continue;
@@ -200,16 +224,19 @@ Plan readPlan(const QString& text, const QString& planFolder, const QString& set
         row.line = rec.line;
         row.name = cell(Name);
         QStringList why;
-        if (row.name.isEmpty()) why << QStringLiteral("falta el nombre");
+        if (row.name.isEmpty())
+            why << QStringLiteral("falta el nombre");
         else if (names.contains(row.name))
             why << QStringLiteral("el nombre ya está en la fila %1").arg(names.value(row.name));
-        else names.insert(row.name, row.line);
+        else
+            names.insert(row.name, row.line);
 
         const auto action = actionOf(cell(ActionColumn));
         if (!action)
             why << QStringLiteral("acción no válida: \"%1\" (program, verify, audit o query)")
                        .arg(cell(ActionColumn));
-        else row.action = *action;
+        else
+            row.action = *action;
 
         row.portText = cell(Port);
         if (row.portText.isEmpty()) {
@@ -226,7 +253,8 @@ Plan readPlan(const QString& text, const QString& planFolder, const QString& set
             }
         }
         row.node = cell(Node).toLower();
-        if (!row.node.isEmpty() && row.node != QLatin1String("232") && row.node != QLatin1String("eth"))
+        if (!row.node.isEmpty() && row.node != QLatin1String("232") &&
+            row.node != QLatin1String("eth"))
             why << QStringLiteral("tipo de nodo no válido: \"%1\" (232 o eth)").arg(cell(Node));
         row.sw = cell(Sw);
 

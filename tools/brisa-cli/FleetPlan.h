@@ -37,9 +37,9 @@ struct PlanRow {
     QString portText;  // as written: passed to brisa-cli unchanged
     PortChoice port;
     QString portKey;  // the device itself, whatever name the row gives it: one row at a time
-    QString file;      // absolute path, empty for a query
-    QString node;      // "232", "eth" or empty (the file's)
-    QString sw;        // "X.XX" or empty (the file's)
+    QString file;     // absolute path, empty for a query
+    QString node;     // "232", "eth" or empty (the file's)
+    QString sw;       // "X.XX" or empty (the file's)
     Action action = Action::Program;
 };
 

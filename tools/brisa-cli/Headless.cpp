@@ -40,8 +40,7 @@ void startHeadless(brisa::App& app) { app.startUp(QString(), brisa::App::Host::H
 std::optional<Failure> loadProgram(brisa::App& app, const QString& path, Skipped skipped,
                                    bool nodeChosen) {
     const QFileInfo info(path);
-    if (!info.exists())
-        return Failure{1, QStringLiteral("No existe el archivo \"%1\".").arg(path)};
+    if (!info.exists()) return Failure{1, QStringLiteral("No existe el archivo \"%1\".").arg(path)};
     if (!info.isFile() || !info.isReadable())
         return Failure{1, QStringLiteral("No se puede leer el archivo \"%1\".").arg(path)};
     brisa::LoadResult loaded;
@@ -71,8 +70,7 @@ std::optional<Failure> applyNodeChoices(brisa::App& app, const NodeChoices& c) {
         (f.opNodoEth.value() ? f.opNodoEth : f.opNodo232x485).setValue(true);
     if (c.softVer) {
         const auto value = brisa::parseDecimal(*c.softVer);
-        const int position =
-            value ? f.cbSoftVer.find(QString::number(*value, 'f', 2)) : -1;
+        const int position = value ? f.cbSoftVer.find(QString::number(*value, 'f', 2)) : -1;
         if (position < 0)
             return Failure{2, QStringLiteral("Versión de software no válida: \"%1\" (de 1.00 a "
                                              "2.00, por ejemplo 1.50).")

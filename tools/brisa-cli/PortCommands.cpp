@@ -9,10 +9,10 @@
 
 #include "AppFolders.h"
 #include "Headless.h"
-#include "PortDevices.h"
-#include "PortDiagnosis.h"
 #include "NetSerialPort.h"
 #include "Options.h"
+#include "PortDevices.h"
+#include "PortDiagnosis.h"
 #include "PortOption.h"
 #include "RemoteDiagnosis.h"
 #include "SerialDevices.h"
@@ -107,20 +107,23 @@ int runDiagnosis(const QCommandLineParser& p) {
                                   });
     if (!finished) loop.exec();
     bool failed = false;
-    for (const auto& f : findings) failed = failed || f.verdict == brisa::diagnosis::Verdict::Failure;
+    for (const auto& f : findings)
+        failed = failed || f.verdict == brisa::diagnosis::Verdict::Failure;
     if (isSet(p, Option::Json)) {
         QJsonArray all;
         for (const auto& f : findings)
-            all.append(QJsonObject{{QStringLiteral("check"), f.check},
-                                   {QStringLiteral("verdict"), brisa::diagnosis::verdictName(f.verdict)},
-                                   {QStringLiteral("message"), f.message},
-                                   {QStringLiteral("fix"), orNull(f.fix)}});
+            all.append(
+                QJsonObject{{QStringLiteral("check"), f.check},
+                            {QStringLiteral("verdict"), brisa::diagnosis::verdictName(f.verdict)},
+                            {QStringLiteral("message"), f.message},
+                            {QStringLiteral("fix"), orNull(f.fix)}});
         printJson(all);
     } else {
         QString text = QStringLiteral("Puerto %1:\n").arg(ztklink::shownDevice(device));
         for (const auto& f : findings) {
-            text += QStringLiteral("[%1] %2: %3\n")
-                        .arg(brisa::diagnosis::verdictName(f.verdict).toUpper(), f.check, f.message);
+            text +=
+                QStringLiteral("[%1] %2: %3\n")
+                    .arg(brisa::diagnosis::verdictName(f.verdict).toUpper(), f.check, f.message);
             if (!f.fix.isEmpty()) text += QStringLiteral("    Solución: %1\n").arg(f.fix);
         }
         print(text);

@@ -27,8 +27,9 @@ std::variant<PortChoice, QString> resolvePort(const QString& value, const QStrin
     const QRegularExpressionMatch m = portName.match(value.trimmed());
     const auto n = m.hasMatch() ? brisa::parseInteger(m.captured(1)) : std::nullopt;
     if (!n || *n < 1 || *n > brisa::limits::PcPorts)
-        return QStringLiteral("Puerto no válido: \"%1\" (un dispositivo como /dev/ttyUSB0, una "
-                              "dirección como rfc2217://servidor:4001, o COM1 a COM%2).")
+        return QStringLiteral(
+                   "Puerto no válido: \"%1\" (un dispositivo como /dev/ttyUSB0, una "
+                   "dirección como rfc2217://servidor:4001, o COM1 a COM%2).")
             .arg(value)
             .arg(DriverPorts);
     const QString key = QStringLiteral("COM%1").arg(*n);
@@ -37,8 +38,9 @@ std::variant<PortChoice, QString> resolvePort(const QString& value, const QStrin
     // The window lists COM9 to COM16 as well, but the driver opens COM1 to COM8 only; the
     // device itself can still be given.
     if (*n > DriverPorts)
-        return QStringLiteral("El puerto %1 no se puede usar: el enlace solo acepta COM1 a COM%2. "
-                              "Indique su dispositivo (--port %3).")
+        return QStringLiteral(
+                   "El puerto %1 no se puede usar: el enlace solo acepta COM1 a COM%2. "
+                   "Indique su dispositivo (--port %3).")
             .arg(key)
             .arg(DriverPorts)
             .arg(device);

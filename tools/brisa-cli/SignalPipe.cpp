@@ -1,8 +1,9 @@
 #include "SignalPipe.h"
 
-#include <cerrno>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace brisacli {
 

@@ -21,7 +21,7 @@ class SignalPipe {
   private:
     static void handler(int signal);
     int fds_[2] = {-1, -1};
-    struct sigaction previous_[2] {};
+    struct sigaction previous_[2]{};
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

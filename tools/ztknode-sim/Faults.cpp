@@ -5,7 +5,8 @@ namespace nodesim {
 ReplyFaults FaultPlan::next() {
     ++replies_;
     ReplyFaults f;
-    if (hits(options_.drop, replies_) || (options_.dropOnce > 0 && replies_ == std::uint64_t(options_.dropOnce)))
+    if (hits(options_.drop, replies_) ||
+        (options_.dropOnce > 0 && replies_ == std::uint64_t(options_.dropOnce)))
         f.fault = Fault::Drop;
     else if (hits(options_.partial, replies_))
         f.fault = Fault::Partial;
@@ -22,11 +23,15 @@ ReplyFaults FaultPlan::next() {
 QByteArray applyFault(Fault fault, const ztklink::frame::Bytes& reply) {
     QByteArray bytes = ztklink::frame::toByteArray(reply);
     switch (fault) {
-        case Fault::None: return bytes;
-        case Fault::Drop: return {};
-        case Fault::Partial: return bytes.left(PartialBytes);
+        case Fault::None:
+            return bytes;
+        case Fault::Drop:
+            return {};
+        case Fault::Partial:
+            return bytes.left(PartialBytes);
         case Fault::Corrupt:
-            bytes[ztklink::frame::Size - 1] = static_cast<char>(bytes[ztklink::frame::Size - 1] ^ 0x55);
+            bytes[ztklink::frame::Size - 1] =
+                static_cast<char>(bytes[ztklink::frame::Size - 1] ^ 0x55);
             return bytes;
     }
     return bytes;

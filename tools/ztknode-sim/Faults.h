@@ -11,10 +11,10 @@ namespace nodesim {
 // Every-Nth faults on the node's replies; 0 turns a fault off. All of them count the same
 // replies, so that the Nth reply of the run is hit whichever options are given.
 struct FaultOptions {
-    int drop = 0;     // no reply at all
-    int dropOnce = 0; // no reply to the Nth request of the run only (a node that fails once)
-    int corrupt = 0;  // reply with a wrong checksum
-    int partial = 0;  // only the first PartialBytes of the reply
+    int drop = 0;      // no reply at all
+    int dropOnce = 0;  // no reply to the Nth request of the run only (a node that fails once)
+    int corrupt = 0;   // reply with a wrong checksum
+    int partial = 0;   // only the first PartialBytes of the reply
     // Line noise: 1 to 19 bytes of garbage, then, once the host has read them, a silence of
     // four receive gaps (200 ms), then the reply.
     int garbageBefore = 0;
@@ -52,11 +52,11 @@ struct ReplyFaults {
 // and corrupt only one hits a reply: drop wins over partial, partial over corrupt. The others
 // combine with them.
 class FaultPlan {
-public:
+  public:
     explicit FaultPlan(FaultOptions options) : options_(options) {}
     ReplyFaults next();
 
-private:
+  private:
     static bool hits(int every, std::uint64_t n) { return every > 0 && n % every == 0; }
     FaultOptions options_;
     std::uint64_t replies_ = 0;
@@ -67,10 +67,10 @@ QByteArray applyFault(Fault fault, const ztklink::frame::Bytes& reply);
 
 // Garbage for the line: 1 to 19 bytes (never a whole frame), the same sequence in every run.
 class Garbage {
-public:
+  public:
     QByteArray next();
 
-private:
+  private:
     std::uint32_t next32();
     std::uint32_t state_ = 0x2545F491;
 };

@@ -14,12 +14,12 @@ QByteArray logLine(Direction direction, qint64 ms, const QByteArray& bytes);
 
 // The --log file: one line per frame, written through at once so that a crash loses nothing.
 class FrameLog {
-public:
+  public:
     bool open(const QString& path, QString* error);
     bool isOpen() const { return file_.isOpen(); }
     void write(Direction direction, qint64 ms, const QByteArray& bytes);
 
-private:
+  private:
     QFile file_;
 };
 

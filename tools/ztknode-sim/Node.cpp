@@ -140,7 +140,8 @@ Data Node::informationBlock0() const {
 Data Node::informationBlock1() const {
     const auto& m = memory_;
     Data d{};
-    putLittle(&d[0], static_cast<std::uint16_t>((m[Memory::TcpPort] << 8) | m[Memory::TcpPort + 1]));
+    putLittle(&d[0],
+              static_cast<std::uint16_t>((m[Memory::TcpPort] << 8) | m[Memory::TcpPort + 1]));
     d[2] = m[Memory::Baud232];
     d[3] = m[Memory::Baud232 + 1];
     d[4] = m[Memory::Baud485];

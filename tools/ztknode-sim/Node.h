@@ -19,10 +19,10 @@ using ztklink::frame::Data;
 // 100 to 115). Scan-list entry k sits at offset k.
 namespace Memory {
 constexpr int Size = 256;
-constexpr int ScanList = 0;         // blocks 1..4, then 7..14: entries 0..191
+constexpr int ScanList = 0;  // blocks 1..4, then 7..14: entries 0..191
 constexpr int ScanListMax = 192;
-constexpr int Header = 216;         // block 5
-constexpr int Network = 232;        // block 6
+constexpr int Header = 216;   // block 5
+constexpr int Network = 232;  // block 6
 constexpr int FirstImageBlock = 100;
 constexpr int LastImageBlock = 115;
 // Fields inside the header and network blocks.
@@ -50,7 +50,9 @@ using ztklink::frame::ModeSwitchBlock;
 using ztklink::frame::NormalMarker;
 
 // The 16 data bytes of a mode-switch command to this node with a good check value.
-inline Data modeSwitchData(std::uint8_t marker) { return ztklink::frame::modeSwitchData(NodeId, marker); }
+inline Data modeSwitchData(std::uint8_t marker) {
+    return ztklink::frame::modeSwitchData(NodeId, marker);
+}
 
 struct Identity {
     std::uint16_t model = 4;
@@ -61,7 +63,7 @@ struct Identity {
 enum class Mode { Normal, Inspected };
 
 class Node {
-public:
+  public:
     explicit Node(Identity identity = {});
 
     // The reply to one request frame, or nothing when the node stays silent: bad checksum,
@@ -82,7 +84,7 @@ public:
     // The block numbers the node asks for while inspected, one round of its scan.
     std::vector<std::uint8_t> scanOrder() const;
 
-private:
+  private:
     void writeBlock(int block, const Data& data);
     std::optional<Bytes> modeSwitch(const Bytes& request);
     Data analogInputs();

@@ -1,12 +1,13 @@
 #include "NodeLink.h"
 
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace nodesim {
 
@@ -46,13 +47,15 @@ void NodeLink::reportLineSettings() {
     termios t{};
     if (::tcgetattr(fd_, &t) != 0) return;
     static const std::pair<speed_t, int> speeds[] = {
-        {B300, 300},     {B600, 600},     {B1200, 1200},   {B2400, 2400},   {B4800, 4800},
-        {B9600, 9600},   {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+        {B300, 300},   {B600, 600},     {B1200, 1200},   {B2400, 2400},   {B4800, 4800},
+        {B9600, 9600}, {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
     int baud = 0;
     for (const auto& [code, value] : speeds)
         if (::cfgetospeed(&t) == code) baud = value;
-    const int size = (t.c_cflag & CSIZE) == CS5 ? 5 : (t.c_cflag & CSIZE) == CS6 ? 6
-                   : (t.c_cflag & CSIZE) == CS7 ? 7 : 8;
+    const int size = (t.c_cflag & CSIZE) == CS5   ? 5
+                     : (t.c_cflag & CSIZE) == CS6 ? 6
+                     : (t.c_cflag & CSIZE) == CS7 ? 7
+                                                  : 8;
     const QByteArray line = QByteArray("line ") + QByteArray::number(baud) + ' ' +
                             QByteArray::number(size) + ' ' +
                             QByteArray::number((t.c_cflag & CSTOPB) ? 2 : 1);
@@ -87,8 +90,10 @@ void NodeLink::onReadable() {
         firstByteNs_ = first + recvTimeNs_;
         takeFrame(request, first);
     }
-    if (requests_.waiting()) gap_.start();
-    else gap_.stop();
+    if (requests_.waiting())
+        gap_.start();
+    else
+        gap_.stop();
 }
 
 void NodeLink::onGap() { requests_.gapPassed(); }
@@ -99,7 +104,8 @@ void NodeLink::takeFrame(const QByteArray& bytes, qint64 firstByteNs) {
     const auto reply = node_.respond(frame::fromByteArray(bytes));
     if (!reply) return;
     followMode();
-    qint64 ready = std::max(firstByteNs + recvTimeNs_, nowNs()) + qint64(options_.delayMs) * 1'000'000;
+    qint64 ready =
+        std::max(firstByteNs + recvTimeNs_, nowNs()) + qint64(options_.delayMs) * 1'000'000;
     if (wasInspected) ready = std::max(ready, lastStreamByteNs_ + QuietBeforeReplyNs);
     // A stalled reply goes out now, once this request has arrived, ahead of its reply.
     if (!stalled_.isEmpty()) queueOnLine(std::exchange(stalled_, QByteArray()), ready);
@@ -199,7 +205,8 @@ void NodeLink::onStreamTick() {
 bool NodeLink::writeOut(const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t n =
+            ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n > 0) {
             done += n;
         } else if (n < 0 && errno == EINTR) {

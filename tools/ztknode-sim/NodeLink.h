@@ -22,7 +22,7 @@ namespace nodesim {
 // Event-driven only: a socket notifier for input, timers for every wait.
 class NodeLink : public QObject {
     Q_OBJECT
-public:
+  public:
     // `fd` must be non-blocking; it stays owned by the caller. `log` may be null.
     NodeLink(int fd, Node& node, const Options& options, FrameLog* log, QObject* parent = nullptr);
     // A handle whose input queue holds what went out on `fd` and the host has not read yet
@@ -48,7 +48,7 @@ public:
     // the stream gives those bytes up as a partial reply before the reply starts.
     static constexpr qint64 QuietBeforeReplyNs = 60'000'000;
 
-private:
+  private:
     struct Pending {
         qint64 dueNs;
         QByteArray bytes;

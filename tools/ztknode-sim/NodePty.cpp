@@ -17,7 +17,8 @@ namespace nodesim {
 namespace {
 
 QString systemError(const char* what) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                        QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 QByteArray readLinkTarget(const QByteArray& path) {
@@ -39,7 +40,8 @@ QString resolved(const QString& path, const QString& folder) {
 bool servedByAnotherSimulator(const QString& link) {
     const QString wanted = resolved(link, QDir::currentPath());
     const QString self = QString::number(::getpid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& pid :
+         QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (!pid[0].isDigit() || pid == self) continue;
         QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
         if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "ztknode-sim") continue;
@@ -49,8 +51,10 @@ bool servedByAnotherSimulator(const QString& link) {
         const QString cwd = QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid));
         for (qsizetype i = 0; i < args.size(); ++i) {
             QByteArray path;
-            if (args[i] == "--link" && i + 1 < args.size()) path = args[i + 1];
-            else if (args[i].startsWith("--link=")) path = args[i].mid(7);
+            if (args[i] == "--link" && i + 1 < args.size())
+                path = args[i + 1];
+            else if (args[i].startsWith("--link="))
+                path = args[i].mid(7);
             if (!path.isEmpty() && resolved(QFile::decodeName(path), cwd) == wanted) return true;
         }
     }
@@ -104,7 +108,7 @@ QString NodePty::linkTarget() const {
 
 bool claimLink(const QString& link, const QString& target, QString* error) {
     const QByteArray path = QFile::encodeName(link);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.constData(), &st) == 0) {
         // A link that no running simulator was started on was left by one that was killed.
         // Simulators before this one linked /dev/pts/N itself.
@@ -112,8 +116,9 @@ bool claimLink(const QString& link, const QString& target, QString* error) {
         const bool stale = (old.startsWith("/proc/") || old.startsWith("/dev/pts/")) &&
                            !servedByAnotherSimulator(link);
         if (!stale) {
-            *error = QStringLiteral("%1 already exists and is not a stale simulator link; "
-                                    "remove it or choose another path")
+            *error = QStringLiteral(
+                         "%1 already exists and is not a stale simulator link; "
+                         "remove it or choose another path")
                          .arg(link);
             return false;
         }

@@ -8,7 +8,7 @@ namespace nodesim {
 // mode from the start: the master then never sees a hang-up when a client closes the device,
 // and a client that opens it finds no echo or line editing in the way.
 class NodePty {
-public:
+  public:
     NodePty() = default;
     ~NodePty();
     NodePty(const NodePty&) = delete;
@@ -26,7 +26,7 @@ public:
     // anybody opens gets it), so a link left by a killed simulator never leads there.
     QString linkTarget() const;
 
-private:
+  private:
     int master_ = -1;
     int slave_ = -1;
     QString slavePath_;

@@ -26,44 +26,52 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         QStringLiteral("Un nodo pasarela TALVO simulado en un pseudoterminal."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Muestra esta ayuda."));
-    const QCommandLineOption link(QStringLiteral("link"),
-                                  QStringLiteral("Enlace simbólico que se crea hacia el dispositivo "
-                                                 "del nodo."),
-                                  QStringLiteral("RUTA"));
-    const QCommandLineOption model(QStringLiteral("model"),
-                                   QStringLiteral("Código de modelo que informa el nodo (4 si no se "
-                                                  "indica)."),
-                                   QStringLiteral("CÓDIGO"));
-    const QCommandLineOption sw(QStringLiteral("sw"),
-                                QStringLiteral("Versión de software que informa el nodo (1.15 si no "
-                                               "se indica)."),
-                                QStringLiteral("X.YY"));
-    const QCommandLineOption framing(QStringLiteral("framing"),
-                                     QStringLiteral("Entramado de los caracteres, 8E2 u 8N1 (8N1 si no "
-                                                    "se indica)."),
-                                     QStringLiteral("8E2|8N1"));
+    const QCommandLineOption link(
+        QStringLiteral("link"),
+        QStringLiteral("Enlace simbólico que se crea hacia el dispositivo "
+                       "del nodo."),
+        QStringLiteral("RUTA"));
+    const QCommandLineOption model(
+        QStringLiteral("model"),
+        QStringLiteral("Código de modelo que informa el nodo (4 si no se "
+                       "indica)."),
+        QStringLiteral("CÓDIGO"));
+    const QCommandLineOption sw(
+        QStringLiteral("sw"),
+        QStringLiteral("Versión de software que informa el nodo (1.15 si no "
+                       "se indica)."),
+        QStringLiteral("X.YY"));
+    const QCommandLineOption framing(
+        QStringLiteral("framing"),
+        QStringLiteral("Entramado de los caracteres, 8E2 u 8N1 (8N1 si no "
+                       "se indica)."),
+        QStringLiteral("8E2|8N1"));
     const QCommandLineOption baud(QStringLiteral("baud"),
                                   QStringLiteral("Velocidad de la línea para --pace (4800 si no se "
                                                  "indica)."),
                                   QStringLiteral("N"));
-    const QCommandLineOption pace(QStringLiteral("pace"),
-                                  QStringLiteral("Recibir y enviar en el tiempo que la línea tarda."));
+    const QCommandLineOption pace(
+        QStringLiteral("pace"),
+        QStringLiteral("Recibir y enviar en el tiempo que la línea tarda."));
     const QCommandLineOption log(QStringLiteral("log"),
-                                 QStringLiteral("Escribir cada trama en ARCHIVO."), QStringLiteral("ARCHIVO"));
+                                 QStringLiteral("Escribir cada trama en ARCHIVO."),
+                                 QStringLiteral("ARCHIVO"));
     const QCommandLineOption drop(QStringLiteral("drop"),
                                   QStringLiteral("Dejar sin respuesta una de cada N peticiones."),
                                   QStringLiteral("N"));
-    const QCommandLineOption dropOnce(QStringLiteral("drop-once"),
-                                      QStringLiteral("Dejar sin respuesta solo la petición N de toda la "
-                                                     "ejecución."),
-                                      QStringLiteral("N"));
-    const QCommandLineOption corrupt(QStringLiteral("corrupt"),
-                                     QStringLiteral("Responder una de cada N peticiones con un checksum "
-                                                    "erróneo."),
-                                     QStringLiteral("N"));
-    const QCommandLineOption partial(QStringLiteral("partial"),
-                                     QStringLiteral("Enviar solo 12 bytes de una de cada N respuestas."),
-                                     QStringLiteral("N"));
+    const QCommandLineOption dropOnce(
+        QStringLiteral("drop-once"),
+        QStringLiteral("Dejar sin respuesta solo la petición N de toda la "
+                       "ejecución."),
+        QStringLiteral("N"));
+    const QCommandLineOption corrupt(
+        QStringLiteral("corrupt"),
+        QStringLiteral("Responder una de cada N peticiones con un checksum "
+                       "erróneo."),
+        QStringLiteral("N"));
+    const QCommandLineOption partial(
+        QStringLiteral("partial"),
+        QStringLiteral("Enviar solo 12 bytes de una de cada N respuestas."), QStringLiteral("N"));
     const QCommandLineOption garbageBefore(
         QStringLiteral("garbage-before"),
         QStringLiteral("Poner de 1 a 19 bytes de basura en la línea antes de una de cada N "
@@ -75,13 +83,14 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         QStringLiteral("Poner de 1 a 19 bytes de basura en la línea justo detrás de una de cada N "
                        "respuestas."),
         QStringLiteral("N"));
-    const QCommandLineOption twice(QStringLiteral("twice"),
-                                   QStringLiteral("Enviar dos veces seguidas una de cada N respuestas."),
-                                   QStringLiteral("N"));
+    const QCommandLineOption twice(
+        QStringLiteral("twice"),
+        QStringLiteral("Enviar dos veces seguidas una de cada N respuestas."), QStringLiteral("N"));
     const QCommandLineOption late(
         QStringLiteral("late"),
-        QStringLiteral("Retener una de cada N respuestas --late-ms milisegundos, más allá del perro "
-                       "guardián del PC."),
+        QStringLiteral(
+            "Retener una de cada N respuestas --late-ms milisegundos, más allá del perro "
+            "guardián del PC."),
         QStringLiteral("N"));
     const QCommandLineOption lateMs(
         QStringLiteral("late-ms"),
@@ -94,14 +103,15 @@ ParsedOptions parseOptions(const QStringList& arguments) {
                        "cuando llega la petición siguiente, justo antes de la respuesta a esta, "
                        "como un nodo detenido y reanudado."),
         QStringLiteral("N"));
-    const QCommandLineOption delay(QStringLiteral("delay"),
-                                   QStringLiteral("Esperar MS milisegundos antes de cada respuesta."),
-                                   QStringLiteral("MS"));
+    const QCommandLineOption delay(
+        QStringLiteral("delay"), QStringLiteral("Esperar MS milisegundos antes de cada respuesta."),
+        QStringLiteral("MS"));
     const QCommandLineOption flip(
         QStringLiteral("flip"),
-        QStringLiteral("Invertir los bits del byte POSICIÓN (0-255) de la memoria del nodo tras cada "
-                       "escritura que lo cubra, como haría una celda defectuosa; puede darse más de "
-                       "una vez."),
+        QStringLiteral(
+            "Invertir los bits del byte POSICIÓN (0-255) de la memoria del nodo tras cada "
+            "escritura que lo cubra, como haría una celda defectuosa; puede darse más de "
+            "una vez."),
         QStringLiteral("POSICIÓN"));
     parser.addOptions({help,  link, model,    sw,        framing, baud,          pace,
                        log,   drop, dropOnce, corrupt,   partial, garbageBefore, garbageAfter,
@@ -110,11 +120,14 @@ ParsedOptions parseOptions(const QStringList& arguments) {
     if (!parser.parse(arguments)) return UsageError{toolcli::refusalText(parser)};
     if (parser.isSet(help)) return HelpRequested{parser.helpText()};
     if (!parser.positionalArguments().isEmpty())
-        return UsageError{QStringLiteral("Sobra el argumento \"%1\".").arg(parser.positionalArguments().first())};
+        return UsageError{
+            QStringLiteral("Sobra el argumento \"%1\".").arg(parser.positionalArguments().first())};
 
     Options o;
     o.link = parser.value(link);
-    if (o.link.isEmpty()) return UsageError{QStringLiteral("Falta --link RUTA: el enlace hacia el dispositivo del nodo.")};
+    if (o.link.isEmpty())
+        return UsageError{
+            QStringLiteral("Falta --link RUTA: el enlace hacia el dispositivo del nodo.")};
 
     if (parser.isSet(model)) {
         const auto v = intIn(parser.value(model), 0, 65535);
@@ -131,9 +144,12 @@ ParsedOptions parseOptions(const QStringList& arguments) {
     }
     if (parser.isSet(framing)) {
         const QString f = parser.value(framing).toUpper();
-        if (f == QLatin1String("8E2")) o.framing = Framing::E2;
-        else if (f == QLatin1String("8N1")) o.framing = Framing::N1;
-        else return UsageError{QStringLiteral("--framing es 8E2 u 8N1.")};
+        if (f == QLatin1String("8E2"))
+            o.framing = Framing::E2;
+        else if (f == QLatin1String("8N1"))
+            o.framing = Framing::N1;
+        else
+            return UsageError{QStringLiteral("--framing es 8E2 u 8N1.")};
     }
     if (parser.isSet(baud)) {
         const auto v = intIn(parser.value(baud), 50, 4'000'000);
@@ -159,7 +175,8 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         if (!parser.isSet(e.option)) continue;
         const auto v = intIn(parser.value(e.option), 1, 1'000'000);
         if (!v)
-            return UsageError{QStringLiteral("--%1 toma un número desde 1.").arg(e.option.names().first())};
+            return UsageError{
+                QStringLiteral("--%1 toma un número desde 1.").arg(e.option.names().first())};
         e.value = *v;
     }
     if (parser.isSet(delay)) {
@@ -174,7 +191,9 @@ ParsedOptions parseOptions(const QStringList& arguments) {
     }
     for (const QString& offset : parser.values(flip)) {
         const auto v = intIn(offset, 0, Memory::Size - 1);
-        if (!v) return UsageError{QStringLiteral("--flip toma una posición de la memoria del nodo de 0 a 255.")};
+        if (!v)
+            return UsageError{
+                QStringLiteral("--flip toma una posición de la memoria del nodo de 0 a 255.")};
         o.flips.push_back(*v);
     }
     return o;

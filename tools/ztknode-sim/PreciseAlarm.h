@@ -11,7 +11,7 @@ namespace nodesim {
 // reply; a timerfd wakes the loop within microseconds of the deadline.
 class PreciseAlarm : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit PreciseAlarm(QObject* parent = nullptr);
     ~PreciseAlarm() override;
 
@@ -21,10 +21,10 @@ public:
 
     static qint64 monotonicNowNs();
 
-signals:
+  signals:
     void fired();
 
-private:
+  private:
     int fd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -28,7 +28,8 @@ QPointer<AboutWindow>& currentWindow() {
 }
 
 QLabel* linkLabel(const QString& text, const QString& url, QWidget* parent) {
-    auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url, text.toHtmlEscaped()), parent);
+    auto* label =
+        new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url, text.toHtmlEscaped()), parent);
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     // Opened in the system's browser, never inside the program.
@@ -61,7 +62,8 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
 
     auto* developerRow = new QHBoxLayout;
     developerRow->addWidget(new QLabel(QStringLiteral("Desarrollado por"), this));
-    developerRow->addWidget(linkLabel(QString::fromUtf8(kDeveloper), QString::fromUtf8(kDeveloperUrl), this));
+    developerRow->addWidget(
+        linkLabel(QString::fromUtf8(kDeveloper), QString::fromUtf8(kDeveloperUrl), this));
     developerRow->addStretch();
 
     cmdAceptar_ = new QPushButton(QStringLiteral("&Aceptar"), this);
@@ -149,7 +151,8 @@ namespace widgets {
 void install() {
     setAboutHandler([] {
         // A console host that links this library anyway has no windows to show.
-        if (qobject_cast<QApplication*>(QCoreApplication::instance())) AboutWindow::showForThisThread();
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            AboutWindow::showForThisThread();
     });
 }
 

@@ -12,7 +12,7 @@ namespace ztklink {
 // The driver's About window. One per thread; opening it again raises the existing one.
 class ZTKLINK_WIDGETS_EXPORT AboutWindow : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit AboutWindow(QWidget* parent = nullptr);
 
     static AboutWindow* showForThisThread();
@@ -25,7 +25,7 @@ public:
     QLabel* descriptionLabel() const { return lbDescription_; }
     QPushButton* acceptButton() const { return cmdAceptar_; }
 
-private:
+  private:
     QLabel* lbVersion_;
     QLabel* lbDescription_;
     QPushButton* cmdAceptar_;
@@ -35,11 +35,11 @@ private:
 // size always snaps back to the picture's.
 class ZTKLINK_WIDGETS_EXPORT CommZTK90Picture : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit CommZTK90Picture(QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 };
