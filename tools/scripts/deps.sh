@@ -4,7 +4,7 @@
 set -euo pipefail
 
 BRISA_PACKAGES=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-serialport-dev libgl-dev qt6-translations-l10n
     dpkg-dev lintian
