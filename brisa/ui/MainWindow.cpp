@@ -274,7 +274,11 @@ void MainWindow::showPageHelp() {
     help_->showAt(manual::url(app_.session.dataFolderPath(), manual::pageAnchor(f_)));
 }
 
-bool MainWindow::event(QEvent* e) { return statusLine_->pointerLeft(e) || QMainWindow::event(e); }
+bool MainWindow::event(QEvent* e) {
+    // Children made while the window is being built send their events before the status line
+    // exists.
+    return (statusLine_ && statusLine_->pointerLeft(e)) || QMainWindow::event(e);
+}
 
 void MainWindow::closeEvent(QCloseEvent* e) {
     // A node left half-programmed is worse than a question.

@@ -83,13 +83,14 @@ class MainWindow : public QMainWindow {
 
     App& app_;
     form::MainForm& f_;
+    // Before any member that makes a child: each child added reaches event(), which asks it.
+    StatusLine* statusLine_ = nullptr;
     FormBinding binding_;
     DwPrgWindow* dwPrg_ = nullptr;
     WizardWindow* wizard_ = nullptr;
     HelpWindow* help_ = nullptr;
     QPointer<FrameMonitorWindow> monitor_;
     QPointer<DiagnosisWindow> diagnosis_;
-    StatusLine* statusLine_ = nullptr;
 };
 
 // A widget of kind W for `control`, under its name, bound to it.
