@@ -177,18 +177,21 @@ Result NetSerialPort::setPortOpen(bool open) {
     return {};
 }
 
+void NetSerialPort::dropProbe() {
+    if (!probe_) return;
+    probe_->disconnect(this);
+    probe_->abort();
+    probe_->deleteLater();
+    probe_ = nullptr;
+}
+
 void NetSerialPort::closeSocket() {
     readyTimer_->stop();
     purgeTimer_->stop();
     speakTimer_->stop();
     negotiationTimer_->stop();
     probeTimer_->stop();
-    if (probe_) {
-        probe_->disconnect(this);
-        probe_->abort();
-        probe_->deleteLater();
-        probe_ = nullptr;
-    }
+    dropProbe();
     purgesAwaited_ = 0;
     purge_ = 0;
     state_ = State::Closed;

@@ -126,6 +126,7 @@ class ZTKLINK_EXPORT NetSerialPort final : public SerialPort {
     void concludeProbe(bool speaksTls);
     void onNegotiationTimeout();
     void closeSocket();
+    void dropProbe();  // the TLS probe, if one runs, let go
     bool raise(int code);
     void becomeReady();
     void writeRaw(const QByteArray& bytes);

@@ -34,12 +34,7 @@ void NetSerialPort::probeTls(Failure otherwise, const Error& error) {
 void NetSerialPort::concludeProbe(bool speaksTls) {
     if (state_ != State::Probing) return;
     probeTimer_->stop();
-    if (probe_) {
-        probe_->disconnect(this);
-        probe_->abort();
-        probe_->deleteLater();
-        probe_ = nullptr;
-    }
+    dropProbe();
     state_ = State::Connecting;  // still to be reported
     if (!speaksTls) {
         fail(probeOtherwise_, probeError_);

@@ -54,12 +54,7 @@ void RemoteDiagnosis::start(const QString& address, const QString& settings, boo
             QStringLiteral("Escriba la dirección como tcp://SERVIDOR:PUERTO o "
                            "rfc2217://SERVIDOR:PUERTO (con +tls y ?ca=ARCHIVO para "
                            "una conexión segura)."));
-        QMetaObject::invokeMethod(
-            this,
-            [this, g = generation_] {
-                if (g == generation_) finish();
-            },
-            Qt::QueuedConnection);
+        finishLater();
         return;
     }
     target_ = std::get<ztklink::PortAddress>(parsed);
@@ -74,12 +69,7 @@ void RemoteDiagnosis::start(const QString& address, const QString& settings, boo
                            "conexión, que el servidor rechazaría o que le quitaría el "
                            "puerto a la ventana.")
                 .arg(a.shown()));
-        QMetaObject::invokeMethod(
-            this,
-            [this, g = generation_] {
-                if (g == generation_) finish();
-            },
-            Qt::QueuedConnection);
+        finishLater();
         return;
     }
     lookupId_ = QHostInfo::lookupHost(a.host, this, [this, g = generation_](const QHostInfo& info) {
@@ -231,6 +221,15 @@ void RemoteDiagnosis::connectionEnded(bool ready) {
         }
     }
     finish();
+}
+
+void RemoteDiagnosis::finishLater() {
+    QMetaObject::invokeMethod(
+        this,
+        [this, g = generation_] {
+            if (g == generation_) finish();
+        },
+        Qt::QueuedConnection);
 }
 
 void RemoteDiagnosis::finish() {

@@ -33,6 +33,7 @@ class RemoteDiagnosis : public QObject {
     void resolved(bool found);
     void connectionEnded(bool ready);
     void finish();
+    void finishLater();  // once this call has returned, unless a new run began
 
     ztklink::PortAddress target_;  // the address once it parsed
     QString settings_;
